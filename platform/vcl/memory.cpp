@@ -1,0 +1,42 @@
+#include "platform/vcl/memory.h"
+
+#include <new>
+#include <utility>
+
+#include "platform/gdi/memory_budget.h"
+#include "platform/vcl/sysutils.h"
+
+namespace vcl {
+
+TBuffer::TBuffer(std::size_t size) {
+  if (size == 0) return;
+  if (!gdi::ReserveMemory(size)) throw EOutOfMemory();
+  data_.reset(new (std::nothrow) std::uint8_t[size]());
+  if (!data_) {
+    gdi::ReleaseMemory(size);
+    throw EOutOfMemory();
+  }
+  size_ = size;
+}
+
+TBuffer::~TBuffer() { Free(); }
+
+TBuffer::TBuffer(TBuffer&& other) noexcept
+    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+
+TBuffer& TBuffer::operator=(TBuffer&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void TBuffer::Free() {
+  if (data_) gdi::ReleaseMemory(size_);
+  data_.reset();
+  size_ = 0;
+}
+
+}  // namespace vcl
