@@ -51,6 +51,8 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Dispatches one pending message; false when nothing was pending.
   bool HandleMessage();
+  // As HandleMessage, but fires only timers due by `limitMs`.
+  bool HandleMessage(std::uint64_t limitMs);
   // Runs the idle work (frees on-demand canvases, presenting what they drew)
   // and waits for input or the next timer.
   void Idle();
@@ -73,12 +75,14 @@ class TApplication : public TComponent {
   const std::vector<TCustomForm*>& Forms() const { return forms_; }
   void RegisterCanvas(TControlCanvas* canvas);
   void UnregisterCanvas(TControlCanvas* canvas);
+  // Frees the on-demand canvases drawing on `surface` (before it goes).
+  void ReleaseCanvasesOn(HBITMAP surface);
 
  private:
   void FormCreated(TCustomForm* form);
   bool DispatchPosted();
   bool DispatchPaint();
-  bool DispatchTimer();
+  bool DispatchTimer(std::uint64_t limitMs);
   void FreeDeviceContexts();
 
   std::unique_ptr<TBackend> backend_;

@@ -131,6 +131,7 @@ class TControl : public TComponent {
   virtual bool ContextPopup(POINT screen);
 
  protected:
+  friend class TWinControl;
   // Called after a property a native widget mirrors has changed.
   virtual void Changed() {}
 
@@ -167,6 +168,7 @@ class TControlCanvas : public TCanvas {
   ~TControlCanvas() override;
   // Frees a context made on demand and presents what was drawn through it.
   void FreeContext();
+  bool DrawsOn(HBITMAP surface) const { return owned_ && !screen_ && surface_ == surface; }
 
  protected:
   void CreateHandle() override;

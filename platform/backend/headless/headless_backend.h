@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,9 @@ class THeadlessBackend : public vcl::TBackend {
   // --- TBackend ---
   std::uint64_t NowMs() override { return now_; }
   void PumpEvents() override {}
-  // Moves the virtual clock to `untilMs`; with nothing to wait for it
-  // raises, since a test would otherwise hang.
+  // Runs the next of `idleActions` if there is one; otherwise moves the
+  // virtual clock to `untilMs`; with nothing to wait for it raises, since a
+  // test would otherwise hang.
   void WaitForEvents(std::optional<std::uint64_t> untilMs) override;
   vcl::TSize ScreenSize() override { return {screenWidth_, screenHeight_}; }
   std::unique_ptr<vcl::TNativeWindow> CreateWindow(vcl::TCustomForm& form) override;
@@ -64,6 +66,9 @@ class THeadlessBackend : public vcl::TBackend {
   const WindowState* Window(const vcl::TCustomForm* form) const;
   const ControlState* Control(const vcl::TWinControl* control) const;
 
+  // What the user does next whenever the program waits for input (inside
+  // ShowModal, say), in order.
+  std::deque<std::function<void()>> idleActions;
   // Answers for the next popup menus: an item index, or -1 to dismiss.
   std::deque<int> menuAnswers;
   // Captions of each menu shown, in order.

@@ -1,0 +1,192 @@
+#include "platform/vcl/application.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/vcl/controls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/sysutils.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+TApplication::TApplication(std::unique_ptr<TBackend> backend)
+    : TComponent(nullptr), backend_(std::move(backend)) {}
+
+TApplication::~TApplication() {
+  // Forms go while the backend that made their windows is still here.
+  DestroyComponents();
+  FreeDeviceContexts();
+  backend_.reset();
+}
+
+void TApplication::FormCreated(TCustomForm* form) {
+  if (mainForm_ == nullptr) mainForm_ = form;
+  form->DoCreate();
+}
+
+void TApplication::Run() {
+  if (mainForm_ != nullptr) mainForm_->Show();
+  while (!terminated_) {
+    if (!HandleMessage()) {
+      Idle();
+      if (terminated_) break;
+      WaitForWork();
+    }
+  }
+}
+
+void TApplication::Terminate() { terminated_ = true; }
+
+void TApplication::ProcessMessages() {
+  // Each timer fires at most once here, so a slow handler cannot keep this
+  // call from returning.
+  std::uint64_t start = Now();
+  while (HandleMessage(start)) {
+  }
+  Idle();
+}
+
+bool TApplication::HandleMessage() { return HandleMessage(std::numeric_limits<std::uint64_t>::max()); }
+
+bool TApplication::HandleMessage(std::uint64_t limitMs) {
+  try {
+    if (backend_) backend_->PumpEvents();
+    if (DispatchPosted()) return true;
+    if (DispatchPaint()) return true;
+    if (DispatchTimer(limitMs)) return true;
+  } catch (const std::exception& error) {
+    HandleException(error);
+    return true;
+  } catch (...) {
+    HandleException();
+    return true;
+  }
+  return false;
+}
+
+void TApplication::Idle() {
+  try {
+    FreeDeviceContexts();
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+}
+
+void TApplication::WaitForWork() {
+  if (!posted_.empty()) return;
+  for (TCustomForm* form : forms_) {
+    if (form->Visible() && form->HasUpdate()) return;
+  }
+  if (backend_) backend_->WaitForEvents(NextTimerDue());
+}
+
+void TApplication::Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
+
+bool TApplication::DispatchPosted() {
+  if (posted_.empty()) return false;
+  auto message = std::move(posted_.front());
+  posted_.pop_front();
+  message();
+  return true;
+}
+
+bool TApplication::DispatchPaint() {
+  for (TCustomForm* form : forms_) {
+    if (form->Visible() && form->HasUpdate()) {
+      form->PaintUpdate();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TApplication::DispatchTimer(std::uint64_t limitMs) {
+  std::uint64_t now = std::min(Now(), limitMs);
+  TTimer* next = nullptr;
+  for (TTimer* timer : timers_) {
+    if (timer->Running() && timer->Due() <= now && (next == nullptr || timer->Due() < next->Due()))
+      next = timer;
+  }
+  if (next == nullptr) return false;
+  next->Fire();
+  return true;
+}
+
+void TApplication::HandleException(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error) != nullptr) return;
+  if (backend_) backend_->ShowErrorBox(title_, error.what());
+}
+
+void TApplication::HandleException() {
+  if (backend_) backend_->ShowErrorBox(title_, "Unknown error");
+}
+
+void TApplication::RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+
+void TApplication::UnregisterTimer(TTimer* timer) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+
+std::optional<std::uint64_t> TApplication::NextTimerDue() const {
+  std::optional<std::uint64_t> due;
+  for (TTimer* timer : timers_) {
+    if (timer->Running() && (!due || timer->Due() < *due)) due = timer->Due();
+  }
+  return due;
+}
+
+std::uint64_t TApplication::Now() const { return backend_ ? backend_->NowMs() : 0; }
+
+void TApplication::RegisterForm(TCustomForm* form) { forms_.push_back(form); }
+
+void TApplication::UnregisterForm(TCustomForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+void TApplication::RegisterCanvas(TControlCanvas* canvas) { canvases_.push_back(canvas); }
+
+void TApplication::UnregisterCanvas(TControlCanvas* canvas) {
+  canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), canvas), canvases_.end());
+}
+
+void TApplication::ReleaseCanvasesOn(HBITMAP surface) {
+  if (!surface) return;
+  auto canvases = canvases_;
+  for (TControlCanvas* canvas : canvases) {
+    if (canvas->DrawsOn(surface)) canvas->FreeContext();
+  }
+}
+
+void TApplication::FreeDeviceContexts() {
+  auto canvases = canvases_;
+  for (TControlCanvas* canvas : canvases) canvas->FreeContext();
+}
+
+int TScreen::Width() const {
+  return Application && Application->Backend() ? Application->Backend()->ScreenSize().cx : 0;
+}
+
+int TScreen::Height() const {
+  return Application && Application->Backend() ? Application->Backend()->ScreenSize().cy : 0;
+}
+
+TApplicationScope::TApplicationScope(std::unique_ptr<TBackend> backend)
+    : application_(std::make_unique<TApplication>(std::move(backend))),
+      screen_(std::make_unique<TScreen>(nullptr)) {
+  Application = application_.get();
+  Screen = screen_.get();
+}
+
+TApplicationScope::~TApplicationScope() {
+  application_.reset();
+  Application = nullptr;
+  screen_.reset();
+  Screen = nullptr;
+}
+
+}  // namespace vcl

@@ -1,0 +1,283 @@
+#include "platform/vcl/controls.h"
+
+#include <algorithm>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/backend.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+
+namespace vcl {
+
+namespace {
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+}  // namespace
+
+// --- TControl ---
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  if (parent_ != nullptr) {
+    parent_->RemoveControl(this);
+    parent_ = nullptr;
+  }
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_ != nullptr) {
+    Invalidate();
+    parent_->RemoveControl(this);
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) {
+    parent_->InsertControl(this);
+    Invalidate();
+  }
+  Changed();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  Invalidate();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Invalidate();
+  Changed();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  if (!visible) Invalidate();
+  visible_ = visible;
+  if (visible) Invalidate();
+  Changed();
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Changed();
+}
+
+void TControl::SetCaption(std::string caption) {
+  if (caption == caption_) return;
+  caption_ = std::move(caption);
+  Invalidate();
+  Changed();
+}
+
+void TControl::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  Invalidate();
+  Changed();
+}
+
+void TControl::SetFont(const TFont& font) {
+  font_ = font;
+  Invalidate();
+  Changed();
+}
+
+void TControl::SetHint(std::string hint) {
+  hint_ = std::move(hint);
+  Changed();
+}
+
+void TControl::SetShowHint(bool show) {
+  showHint_ = show;
+  Changed();
+}
+
+void TControl::Invalidate() {
+  TCustomForm* form = Form();
+  if (form == nullptr || form == this || !visible_) return;
+  POINT o = FormOrigin();
+  form->InvalidateRect({o.x, o.y, o.x + width_, o.y + height_}, !style_.Contains(csOpaque));
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TControl::Update() {
+  if (TCustomForm* form = Form(); form != nullptr && form->HasUpdate()) form->PaintUpdate();
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::Dispatch(TMessage&) {}
+
+TCustomForm* TControl::Form() const {
+  const TControl* c = this;
+  while (c != nullptr) {
+    if (auto* form = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(form);
+    c = c->parent_;
+  }
+  return nullptr;
+}
+
+POINT TControl::FormOrigin() const {
+  POINT p{};
+  for (const TControl* c = this; c != nullptr && dynamic_cast<const TCustomForm*>(c) == nullptr;
+       c = c->parent_) {
+    p.x += c->left_;
+    p.y += c->top_;
+  }
+  return p;
+}
+
+POINT TControl::ClientToScreen(POINT point) const {
+  POINT o = FormOrigin();
+  POINT result{point.x + o.x, point.y + o.y};
+  if (TCustomForm* form = Form()) {
+    result.x += form->Left();
+    result.y += form->Top();
+  }
+  return result;
+}
+
+void TControl::MouseDown(TMouseButton button, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, x, y);
+}
+
+void TControl::MouseMove(int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, x, y);
+}
+
+bool TControl::ContextPopup(POINT screen) {
+  if (popupMenu_ == nullptr) return false;
+  popupMenu_->Popup(screen.x, screen.y);
+  return true;
+}
+
+// --- TControlCanvas ---
+
+TControlCanvas::~TControlCanvas() { FreeContext(); }
+
+void TControlCanvas::CreateHandle() {
+  TCustomForm* form = control_->Form();
+  surface_ = form != nullptr ? form->Surface() : HBITMAP(0);
+  if (surface_) {
+    handle_ = gdi::CreateSurfaceDC(surface_);
+    POINT o = control_->FormOrigin();
+    SetViewportOrgEx(handle_, o.x, o.y, nullptr);
+    IntersectClipRect(handle_, 0, 0, control_->Width(), control_->Height());
+    screen_ = false;
+  } else {
+    // No surface to draw on yet: the screen context still makes compatible
+    // buffers, and drawing into it shows nothing.
+    handle_ = GetDC(0);
+    screen_ = true;
+  }
+  owned_ = true;
+  if (Application != nullptr) Application->RegisterCanvas(this);
+}
+
+void TControlCanvas::FreeContext() {
+  if (handle_ == 0 || !owned_) return;
+  if (screen_) {
+    ReleaseDC(0, handle_);
+  } else {
+    DeleteDC(handle_);
+    TCustomForm* form = control_->Form();
+    if (form != nullptr && form->Surface() == surface_) {
+      POINT o = control_->FormOrigin();
+      form->Present({o.x, o.y, o.x + control_->Width(), o.y + control_->Height()});
+    }
+  }
+  handle_ = 0;
+  owned_ = false;
+  surface_ = 0;
+  if (Application != nullptr) Application->UnregisterCanvas(this);
+}
+
+// --- TGraphicControl ---
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(this) {}
+
+TGraphicControl::~TGraphicControl() { canvas_.FreeContext(); }
+
+void TGraphicControl::Dispatch(TMessage& message) {
+  if (message.Msg == WM_PAINT) {
+    WMPaint(static_cast<TWMPaint&>(message));
+    return;
+  }
+  TControl::Dispatch(message);
+}
+
+void TGraphicControl::WMPaint(TWMPaint& message) {
+  if (message.DC == 0) return;
+  struct Restore {
+    TCanvas& canvas;
+    ~Restore() { canvas.SetHandle(0); }
+  } restore{canvas_};
+  canvas_.SetHandle(message.DC);
+  Paint();
+}
+
+void TGraphicControl::Repaint() {
+  TCustomForm* form = Form();
+  if (form == nullptr || !visible_ || !form->Surface()) return;
+  POINT o = FormOrigin();
+  HDC dc = gdi::CreateSurfaceDC(form->Surface());
+  SetViewportOrgEx(dc, o.x, o.y, nullptr);
+  IntersectClipRect(dc, 0, 0, width_, height_);
+  struct Guard {
+    HDC dc;
+    ~Guard() { DeleteDC(dc); }
+  } guard{dc};
+  TWMPaint message;
+  message.Msg = WM_PAINT;
+  message.DC = dc;
+  Dispatch(message);
+  form->Present({o.x, o.y, o.x + width_, o.y + height_});
+}
+
+// --- TWinControl ---
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  for (TControl* c : controls_) c->parent_ = nullptr;
+  controls_.clear();
+  native_.reset();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  auto it = std::find(controls_.begin(), controls_.end(), control);
+  if (it != controls_.end()) controls_.erase(it);
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+}
+
+void TWinControl::SetEnabled(bool enabled) { TControl::SetEnabled(enabled); }
+
+void TWinControl::Dispatch(TMessage& message) { TControl::Dispatch(message); }
+
+TNativeControl* TWinControl::Native() {
+  if (!native_ && NeedsNativeControl() && Application != nullptr &&
+      Application->Backend() != nullptr && Form() != nullptr) {
+    native_ = Application->Backend()->CreateControl(*this);
+  }
+  return native_.get();
+}
+
+void TWinControl::Changed() {
+  if (native_) native_->Sync();
+}
+
+}  // namespace vcl
