@@ -75,6 +75,9 @@ inline constexpr int WHITEONBLACK = 2;
 inline constexpr int COLORONCOLOR = 3;
 
 inline constexpr DWORD CBM_INIT = 0x04;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;  // colour getters/setters on a bad DC
+inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;        // RealizePalette on a bad DC
+inline constexpr int RGN_ERROR = 0;                  // clip calls on a bad DC
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr DWORD BI_RGB = 0;
 
@@ -159,6 +162,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
+// Copies up to `count` entries from `start`; returns how many (with entries
+// null: the palette's size). 0 for an invalid handle.
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
 // --- objects -----------------------------------------------------------------
 // Returns the bitmap it replaces; null (and nothing changes) when the bitmap
@@ -177,6 +183,7 @@ COLORREF GetBkColor(HDC dc);
 int SetStretchBltMode(HDC dc, int mode);  // returns the previous one
 int GetStretchBltMode(HDC dc);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 // Clip rectangle in logical coordinates (origin applied), intersected with the
 // current one.
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
@@ -226,5 +233,7 @@ struct BitmapView {
 BitmapView ViewBitmap(HBITMAP bitmap);
 // The bitmap currently selected into (or drawn by) a DC; null for the screen DC.
 HBITMAP CurrentBitmap(HDC dc);
+// The palette currently selected into a DC (the stock default at first).
+HPALETTE CurrentPalette(HDC dc);
 
 }  // namespace gdi

@@ -1,0 +1,99 @@
+// PatBlt and BitBlt: clipping in device coordinates, then one row kernel call
+// per row.
+#include <cstring>
+
+#include "platform/gdi/blit_setup.h"
+
+namespace gdi::detail {
+
+Target ResolveTarget(HDC handle) {
+  Dc* dc = FindDc(handle);
+  if (dc == nullptr || dc->kind == DcKind::kScreen) return {};
+  Bitmap* bitmap = FindBitmap(dc->bitmap);
+  if (bitmap == nullptr) return {};
+  return {dc, bitmap};
+}
+
+RowsCopy::RowsCopy(const Bitmap& bitmap, std::int64_t top, std::int64_t bottom)
+    : top_(top), stride_(bitmap.stride) {
+  const auto rows = static_cast<std::size_t>(bottom - top);
+  bytes_.resize(rows * stride_);
+  std::memcpy(bytes_.data(), bitmap.Row(static_cast<int>(top)), rows * stride_);
+}
+
+void FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
+  if (box.Empty() || bitmap.stock) return;
+  const auto x = static_cast<std::size_t>(box.left);
+  const auto n = static_cast<std::size_t>(box.right - box.left);
+  for (auto y = box.top; y < box.bottom; ++y) {
+    FillRow(op, bitmap.bitsPerPixel, bitmap.Row(static_cast<int>(y)), x, n);
+  }
+}
+
+}  // namespace gdi::detail
+
+using namespace gdi::detail;
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  const auto op = RopFromCode(rop);
+  if (!op || RopNeedsSource(*op)) return FALSE;  // no brushes: only BLACKNESS / WHITENESS
+  Target target = ResolveTarget(dc);
+  if (target.dc == nullptr) return FALSE;
+  if (width <= 0 || height <= 0) return TRUE;
+  const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
+  const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
+  FillBox(*op, *target.bitmap,
+          Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc)));
+  return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+  const auto op = RopFromCode(rop);
+  if (!op) return FALSE;
+  Target target = ResolveTarget(dst);
+  if (target.dc == nullptr) return FALSE;
+  Target source;
+  if (RopNeedsSource(*op)) {
+    source = ResolveTarget(src);
+    if (source.dc == nullptr) return FALSE;
+  }
+  if (width <= 0 || height <= 0) return TRUE;
+
+  // Destination box in device coordinates, cut by the bitmap and the clip.
+  const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
+  const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
+  Box box = Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc));
+  if (source.dc == nullptr) {
+    FillBox(*op, *target.bitmap, box);
+    return TRUE;
+  }
+  // Source pixel of destination pixel (X, Y) is (X + offX, Y + offY); the
+  // source DC's origin applies, its clip rectangle does not.
+  const std::int64_t offX = std::int64_t{sx} + source.dc->origin.x - left;
+  const std::int64_t offY = std::int64_t{sy} + source.dc->origin.y - top;
+  const Bitmap& sb = *source.bitmap;
+  box = Intersect(box, {-offX, -offY, sb.width - offX, sb.height - offY});
+  if (box.Empty() || target.bitmap->stock) return TRUE;
+
+  Bitmap& db = *target.bitmap;
+  const auto n = static_cast<std::size_t>(box.right - box.left);
+  const auto dx = static_cast<std::size_t>(box.left);
+  const auto srcX = static_cast<std::size_t>(box.left + offX);
+  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel,
+                     PixelFromColorRef(target.dc->textColor),
+                     PixelFromColorRef(target.dc->bkColor),
+                     PixelFromColorRef(source.dc->bkColor), n);
+  if (&sb == &db) {
+    // Overlapping rectangles of one bitmap: read from a copy of the rows.
+    const RowsCopy rows(sb, box.top + offY, box.bottom + offY);
+    for (auto yy = box.top; yy < box.bottom; ++yy) {
+      blitter.Row(db.Row(static_cast<int>(yy)), dx, rows.Row(yy + offY), sb.stride, srcX, n);
+    }
+    return TRUE;
+  }
+  for (auto yy = box.top; yy < box.bottom; ++yy) {
+    blitter.Row(db.Row(static_cast<int>(yy)), dx, sb.Row(static_cast<int>(yy + offY)), sb.stride,
+                srcX, n);
+  }
+  return TRUE;
+}

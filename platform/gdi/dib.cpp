@@ -1,0 +1,200 @@
+// Device-independent bitmaps: CreateDIBitmap (1, 4, 8, 24 and 32-bit DIBs
+// into a device bitmap, a row at a time through a 256-entry table of ready
+// pixels) and GetDIBits (device bitmap into 32-bit BGRX rows).
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/gdi/kernels.h"
+#include "platform/gdi/objects.h"
+
+// 0x00RRGGBB pixels are the bytes B, G, R, 0: the BGRX of a 32-bit DIB.
+static_assert(std::endian::native == std::endian::little);
+
+namespace gdi::detail {
+namespace {
+
+bool SupportedBitCount(WORD bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
+
+// Bytes per DIB row (padded to 4 bytes), 0 when it overflows.
+std::size_t DibStride(LONG width, WORD bitCount) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(width) * bitCount;
+  const std::uint64_t stride = (bits + 31) / 32 * 4;
+  return stride > std::numeric_limits<std::size_t>::max() / 2 ? 0
+                                                              : static_cast<std::size_t>(stride);
+}
+
+std::uint32_t RowsOf(LONG biHeight) {
+  return biHeight < 0 ? 0u - static_cast<std::uint32_t>(biHeight)
+                      : static_cast<std::uint32_t>(biHeight);
+}
+
+// Mono destinations: a colour becomes white (1) when its luminance is at
+// least half, else black (0); so black and white map exactly.
+constexpr std::uint32_t ToBlackWhite(std::uint32_t pixel) {
+  const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return (r * 77 + g * 150 + b * 29) >> 8 >= 128 ? kernels::kWhitePixel : 0u;
+}
+
+// Converts n pixels of one DIB row into colour pixels.
+void DibRowToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n, WORD bitCount,
+                   const std::uint32_t* lut, std::size_t dibStride) {
+  switch (bitCount) {
+    case 1:
+      kernels::ExpandMono(d, s, dibStride, 0, n, lut[0], lut[1]);
+      break;
+    case 4:
+      kernels::Index4ToColor(d, s, n, lut);
+      break;
+    case 8:
+      kernels::Index8ToColor(d, s, n, lut);
+      break;
+    case 24:
+      kernels::Bgr24ToColor(d, s, n);
+      break;
+    default:  // 32
+      kernels::CopyClearTop(d, reinterpret_cast<const std::uint32_t*>(s), n);
+      break;
+  }
+}
+
+// Validates the DIB described by info; fills its colour table lookup.
+bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stride) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || !SupportedBitCount(h.biBitCount) ||
+      h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) {
+    return false;
+  }
+  *stride = DibStride(h.biWidth, h.biBitCount);
+  if (*stride == 0) return false;
+  std::memset(lut, 0, 256 * sizeof(std::uint32_t));  // beyond the table: black
+  if (h.biBitCount <= 8) {
+    const std::uint32_t max = 1u << h.biBitCount;
+    const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > max ? max : h.biClrUsed;
+    // The table follows the header, whose size biSize gives.
+    const auto* table = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      RGBQUAD q;
+      std::memcpy(&q, table + 4 * i, sizeof q);
+      lut[i] = (static_cast<std::uint32_t>(q.rgbRed) << 16) |
+               (static_cast<std::uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace gdi::detail
+
+using namespace gdi::detail;
+namespace kernels = gdi::kernels;
+
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
+  if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth < 0) {
+    return nullptr;
+  }
+  // Compatible with dc: 32-bit for the screen (dc 0 too) and window DCs, the
+  // format of the selected bitmap for a memory DC.
+  int bpp = 32;
+  if (dc) {
+    const Dc* d = FindDc(dc);
+    if (d == nullptr) return nullptr;
+    if (d->kind == DcKind::kMemory) {
+      const Bitmap* selected = FindBitmap(d->bitmap);
+      bpp = selected != nullptr ? selected->bitsPerPixel : 1;
+    }
+  }
+  const std::uint32_t height = RowsOf(header->biHeight);
+  if (height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return nullptr;
+  if (header->biWidth == 0 || height == 0) return NewBitmap(1, 1, 1);
+
+  const bool initialise = (init & CBM_INIT) != 0;
+  std::uint32_t lut[256];
+  std::size_t dibStride = 0;
+  if (initialise && (bits == nullptr || info == nullptr || usage != DIB_RGB_COLORS ||
+                     !ReadDibFormat(info, lut, &dibStride))) {
+    return nullptr;
+  }
+  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp);
+  if (!handle || !initialise) return handle;
+
+  Bitmap& bitmap = *FindBitmap(handle);
+  const BITMAPINFOHEADER& format = info->bmiHeader;
+  const std::uint32_t dibRows = RowsOf(format.biHeight);
+  const bool topDown = format.biHeight < 0;
+  // The overlap of the bitmap and the DIB, when their headers differ.
+  const auto cols = static_cast<std::size_t>(std::min<LONG>(bitmap.width, format.biWidth));
+  const std::uint32_t rows = std::min<std::uint32_t>(height, dibRows);
+  const auto* dib = static_cast<const std::uint8_t*>(bits);
+
+  std::vector<std::uint32_t> temp;
+  if (bpp == 1) {
+    temp.resize(cols);
+    for (auto& entry : lut) entry = ToBlackWhite(entry);
+  }
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
+    const std::uint8_t* s = dib + static_cast<std::size_t>(dibRow) * dibStride;
+    std::uint8_t* d = bitmap.Row(static_cast<int>(y));
+    if (bpp == 32) {
+      DibRowToColor(reinterpret_cast<std::uint32_t*>(d), s, cols, format.biBitCount, lut,
+                    dibStride);
+    } else {
+      DibRowToColor(temp.data(), s, cols, format.biBitCount, lut, dibStride);
+      if (format.biBitCount > 8) {
+        for (auto& p : temp) p = ToBlackWhite(p);
+      }
+      kernels::ReduceColor(d, temp.data(), cols, kernels::kWhitePixel);
+    }
+  }
+  return handle;
+}
+
+int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  if (dc && FindDc(dc) == nullptr) return 0;
+  const Bitmap* bitmap = FindBitmap(bitmapHandle);
+  if (bitmap == nullptr || info == nullptr || usage != DIB_RGB_COLORS) return 0;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+  if (bits == nullptr) {
+    h.biWidth = bitmap->width;
+    h.biHeight = bitmap->height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitmap->bitsPerPixel);
+    h.biCompression = BI_RGB;
+    const std::size_t size =
+        DibStride(bitmap->width, h.biBitCount) * static_cast<std::size_t>(bitmap->height);
+    h.biSizeImage = size > std::numeric_limits<DWORD>::max() ? 0 : static_cast<DWORD>(size);
+    return bitmap->height;
+  }
+  if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth != bitmap->width ||
+      RowsOf(h.biHeight) != static_cast<std::uint32_t>(bitmap->height)) {
+    return 0;
+  }
+  const auto height = static_cast<UINT>(bitmap->height);
+  if (start >= height) return 0;
+  const UINT count = std::min(lines, height - start);
+  const bool topDown = h.biHeight < 0;
+  const auto width = static_cast<std::size_t>(bitmap->width);
+  auto* out = static_cast<std::uint8_t*>(bits);
+  // Scan line `start + k` goes to row k of the buffer; scan lines count from
+  // the top for a top-down DIB, from the bottom for a bottom-up one.
+  for (UINT k = 0; k < count; ++k) {
+    const UINT line = start + k;
+    const int y = static_cast<int>(topDown ? line : height - 1 - line);
+    auto* d = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(k) * width * 4);
+    if (bitmap->bitsPerPixel == 32) {
+      kernels::CopyClearTop(d, reinterpret_cast<const std::uint32_t*>(bitmap->Row(y)), width);
+    } else {
+      kernels::ExpandMono(d, bitmap->Row(y), bitmap->stride, 0, width, 0u, kernels::kWhitePixel);
+    }
+  }
+  return static_cast<int>(count);
+}

@@ -1,0 +1,79 @@
+// Colour row kernels: plain uint32 loops, one per operation, that the
+// compiler vectorises. Compiled with -O3.
+#include <cstring>
+
+#include "platform/gdi/kernels.h"
+
+namespace gdi::kernels {
+
+void ColorRop(Rop op, std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+              std::size_t n) {
+  switch (op) {
+    case Rop::kCopy:
+      std::memcpy(d, s, n * sizeof(std::uint32_t));
+      break;
+    case Rop::kAnd:
+      for (std::size_t i = 0; i < n; ++i) d[i] &= s[i];
+      break;
+    case Rop::kXor:
+      for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i];
+      break;
+    case Rop::kAndNot:
+      // Keeps the top byte 0: d has it 0, so d & ~s has it 0 too.
+      for (std::size_t i = 0; i < n; ++i) d[i] &= ~s[i];
+      break;
+    case Rop::kOr:
+      for (std::size_t i = 0; i < n; ++i) d[i] |= s[i];
+      break;
+    case Rop::kBlack:
+      ColorFill(d, n, 0);
+      break;
+    case Rop::kWhite:
+      ColorFill(d, n, kWhitePixel);
+      break;
+  }
+}
+
+void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
+  if (value == 0) {
+    std::memset(d, 0, n * sizeof(std::uint32_t));
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) d[i] = value;
+}
+
+void Index8ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
+                   const std::uint32_t* __restrict lut) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t a = lut[s[i]], b = lut[s[i + 1]], c = lut[s[i + 2]], e = lut[s[i + 3]];
+    d[i] = a;
+    d[i + 1] = b;
+    d[i + 2] = c;
+    d[i + 3] = e;
+  }
+  for (; i < n; ++i) d[i] = lut[s[i]];
+}
+
+void Index4ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
+                   const std::uint32_t* __restrict lut) {
+  const std::size_t pairs = n / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    d[2 * i] = lut[s[i] >> 4];
+    d[2 * i + 1] = lut[s[i] & 15];
+  }
+  if (n & 1) d[n - 1] = lut[s[pairs] >> 4];
+}
+
+void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = static_cast<std::uint32_t>(s[3 * i]) | (static_cast<std::uint32_t>(s[3 * i + 1]) << 8) |
+           (static_cast<std::uint32_t>(s[3 * i + 2]) << 16);
+  }
+}
+
+void CopyClearTop(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) d[i] = s[i] & kWhitePixel;
+}
+
+}  // namespace gdi::kernels

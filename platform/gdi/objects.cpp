@@ -1,0 +1,81 @@
+// The object tables, the handle counter and the stock objects.
+#include "platform/gdi/objects.h"
+
+#include <cstdlib>
+
+namespace gdi::detail {
+
+void FreeDeleter::operator()(std::uint8_t* p) const { std::free(p); }
+
+namespace {
+bool g_stockBitmapCreated = false;
+bool g_stockPaletteCreated = false;
+}  // namespace
+
+std::uintptr_t NextHandleValue() {
+  static std::uintptr_t next = 0;
+  return ++next;
+}
+
+Table<Bitmap>& Bitmaps() {
+  static Table<Bitmap> table;
+  return table;
+}
+
+Table<Dc>& Dcs() {
+  static Table<Dc> table;
+  return table;
+}
+
+Table<Palette>& Palettes() {
+  static Table<Palette> table;
+  return table;
+}
+
+HBITMAP StockBitmap() {
+  static const HBITMAP stock = [] {
+    auto bitmap = std::make_unique<Bitmap>();
+    bitmap->width = 1;
+    bitmap->height = 1;
+    bitmap->bitsPerPixel = 1;
+    bitmap->stride = 4;
+    bitmap->pixels.reset(static_cast<std::uint8_t*>(std::calloc(1, 4)));
+    bitmap->stock = true;
+    g_stockBitmapCreated = true;
+    return HBITMAP(Bitmaps().Add(std::move(bitmap)));
+  }();
+  return stock;
+}
+
+HPALETTE StockPalette() {
+  static const HPALETTE stock = [] {
+    // The 20 static colours of the platform's default palette.
+    static constexpr BYTE kColors[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    auto palette = std::make_unique<Palette>();
+    for (const auto& c : kColors) {
+      PALETTEENTRY e;
+      e.peRed = c[0];
+      e.peGreen = c[1];
+      e.peBlue = c[2];
+      palette->entries.push_back(e);
+    }
+    palette->stock = true;
+    g_stockPaletteCreated = true;
+    return HPALETTE(Palettes().Add(std::move(palette)));
+  }();
+  return stock;
+}
+
+long LiveBitmapCount() {
+  return static_cast<long>(Bitmaps().Size()) - (g_stockBitmapCreated ? 1 : 0);
+}
+
+long LivePaletteCount() {
+  return static_cast<long>(Palettes().Size()) - (g_stockPaletteCreated ? 1 : 0);
+}
+
+}  // namespace gdi::detail

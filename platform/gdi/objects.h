@@ -1,0 +1,114 @@
+// Internal: the GDI object tables (bitmaps, DCs, palettes) keyed by handle
+// value. Handle values come from one process-wide counter and are never
+// reused, so a stale handle is simply absent from its table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi::detail {
+
+// Frees pixel storage obtained with std::calloc.
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const;
+};
+using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;     // 1 or 32
+  std::size_t stride = 0;   // bytes per row (multiple of 4)
+  std::size_t reserved = 0;  // bytes reserved against the memory budget
+  PixelStorage pixels;
+  std::uintptr_t selectedInto = 0;  // memory DC holding it (0: none)
+  int surfaceUsers = 0;             // surface DCs drawing into it
+  bool stock = false;               // the shared default 1 x 1 mono bitmap
+
+  std::uint8_t* Row(int y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
+  const std::uint8_t* Row(int y) const {
+    return pixels.get() + static_cast<std::size_t>(y) * stride;
+  }
+};
+
+struct Palette {
+  std::vector<PALETTEENTRY> entries;
+  long selections = 0;  // DCs it is selected into
+  bool stock = false;
+};
+
+enum class DcKind { kMemory, kScreen, kSurface };
+
+struct Dc {
+  DcKind kind = DcKind::kMemory;
+  HBITMAP bitmap;    // selected (memory), drawn into (surface), none (screen)
+  HPALETTE palette;  // selected palette (the stock default at first)
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0x00FFFFFF;
+  int stretchMode = BLACKONWHITE;
+  POINT origin;       // viewport origin: device = logical + origin
+  bool clipped = false;
+  RECT clip;  // device coordinates, valid when clipped
+};
+
+// A table owning objects of one kind.
+template <class T>
+class Table {
+ public:
+  std::uintptr_t Add(std::unique_ptr<T> object);
+  T* Find(std::uintptr_t handle) const {
+    if (handle == 0) return nullptr;
+    auto it = objects_.find(handle);
+    return it == objects_.end() ? nullptr : it->second.get();
+  }
+  void Remove(std::uintptr_t handle) { objects_.erase(handle); }
+  std::size_t Size() const { return objects_.size(); }
+
+ private:
+  std::unordered_map<std::uintptr_t, std::unique_ptr<T>> objects_;
+};
+
+// The next handle value: 1, 2, 3, ... shared by all kinds, never reused.
+std::uintptr_t NextHandleValue();
+
+template <class T>
+std::uintptr_t Table<T>::Add(std::unique_ptr<T> object) {
+  const std::uintptr_t handle = NextHandleValue();
+  objects_.emplace(handle, std::move(object));
+  return handle;
+}
+
+Table<Bitmap>& Bitmaps();
+Table<Dc>& Dcs();
+Table<Palette>& Palettes();
+
+inline Bitmap* FindBitmap(HBITMAP h) { return Bitmaps().Find(h.value); }
+inline Dc* FindDc(HDC h) { return Dcs().Find(h.value); }
+inline Palette* FindPalette(HPALETTE h) { return Palettes().Find(h.value); }
+
+// Stock objects: created on first use, never counted, never deleted.
+HBITMAP StockBitmap();
+HPALETTE StockPalette();
+
+// Live counts, stock objects excluded.
+long LiveBitmapCount();
+long LivePaletteCount();
+
+// Creates a zero-filled bitmap after reserving its bytes; null on a bad size,
+// when the memory bound would be passed, or when allocation fails.
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel);
+
+// 0x00BBGGRR -> 0x00RRGGBB.
+constexpr std::uint32_t PixelFromColorRef(COLORREF c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// Bytes per row of a bitmap of that width and format, 0 when it overflows.
+std::size_t StrideFor(int width, int bitsPerPixel);
+
+}  // namespace gdi::detail

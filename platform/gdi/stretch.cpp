@@ -1,0 +1,173 @@
+// StretchBlt: nearest-neighbour mapping of destination pixels to source
+// pixels, with the stretch modes' combining of the source pixels that fall
+// onto one destination pixel when a dimension shrinks.
+//
+// Mapping, per axis, on the unclipped rectangles in device coordinates:
+// destination pixel D0 + i (0 <= i < dExt) takes source pixels
+//   [S0 + floor(i * sExt / dExt), S0 + floor((i + 1) * sExt / dExt))
+// when the axis shrinks (sExt > dExt) in BLACKONWHITE (combined with AND) or
+// WHITEONBLACK (OR) mode, and the single pixel S0 + floor(i * sExt / dExt)
+// otherwise (growing, or COLORONCOLOR). Clipping never changes this mapping.
+// The spans are then cut to the source bitmap: source pixels outside it are
+// not read, and a destination pixel none of whose source pixels lies inside
+// the source bitmap is left untouched (as BitBlt leaves it).
+//
+// The pixels are combined in the source's format (colour values ANDed bit by
+// bit, mono bits ANDed), then converted to the destination's format and
+// applied with the raster operation exactly as BitBlt does.
+#include <cstring>
+
+#include "platform/gdi/blit_setup.h"
+
+namespace gdi::detail {
+namespace {
+
+// The precomputed mapping of one axis for the drawn destination range.
+struct AxisMap {
+  std::int64_t begin = 0;  // device coordinate of the first drawn pixel
+  std::vector<std::int32_t> first;  // per drawn pixel: first source pixel
+  std::vector<std::int32_t> last;   // one past the last source pixel
+  bool single = true;               // every span is one pixel
+  std::size_t Size() const { return first.size(); }
+};
+
+// Destination pixels [lo, hi) of the axis that starts at d0 with extent dExt,
+// from the source axis starting at s0 with extent sExt in a bitmap of sSize.
+AxisMap BuildAxis(std::int64_t d0, std::int64_t dExt, std::int64_t lo, std::int64_t hi,
+                  std::int64_t s0, std::int64_t sExt, std::int64_t sSize, bool combine) {
+  AxisMap map;
+  const bool spans = combine && sExt > dExt;
+  map.single = !spans;
+  map.begin = lo;
+  map.first.reserve(static_cast<std::size_t>(hi - lo));
+  map.last.reserve(static_cast<std::size_t>(hi - lo));
+  for (std::int64_t c = lo; c < hi; ++c) {
+    const std::int64_t i = c - d0;
+    std::int64_t a = s0 + i * sExt / dExt;
+    std::int64_t b = spans ? s0 + (i + 1) * sExt / dExt : a + 1;
+    a = a < 0 ? 0 : a;
+    b = b > sSize ? sSize : b;
+    if (a >= b) {
+      // Spans move monotonically: empty ones lie only before or after the
+      // drawn pixels.
+      if (map.first.empty()) {
+        map.begin = c + 1;
+        continue;
+      }
+      break;
+    }
+    map.first.push_back(static_cast<std::int32_t>(a));
+    map.last.push_back(static_cast<std::int32_t>(b));
+  }
+  return map;
+}
+
+kernels::Rop CombineFor(int mode) {
+  switch (mode) {
+    case WHITEONBLACK:
+      return kernels::Rop::kOr;
+    case COLORONCOLOR:
+      return kernels::Rop::kCopy;
+    default:
+      return kernels::Rop::kAnd;  // BLACKONWHITE
+  }
+}
+
+}  // namespace
+}  // namespace gdi::detail
+
+using namespace gdi::detail;
+namespace kernels = gdi::kernels;
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
+                int swidth, int sheight, DWORD rop) {
+  const auto op = RopFromCode(rop);
+  if (!op) return FALSE;
+  Target target = ResolveTarget(dst);
+  if (target.dc == nullptr) return FALSE;
+  // Mirroring (negative extents) is not supported.
+  if (width < 0 || height < 0) return FALSE;
+  const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
+  const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
+  const Box box = Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc));
+  if (!RopNeedsSource(*op)) {
+    FillBox(*op, *target.bitmap, box);
+    return TRUE;
+  }
+  Target source = ResolveTarget(src);
+  if (source.dc == nullptr || swidth < 0 || sheight < 0) return FALSE;
+  if (width == 0 || height == 0) return TRUE;
+  if (swidth == 0 || sheight == 0) return FALSE;  // no source pixel to map
+  if (width == swidth && height == sheight) {
+    return BitBlt(dst, x, y, width, height, src, sx, sy, rop);
+  }
+  if (box.Empty() || target.bitmap->stock) return TRUE;
+
+  const Bitmap& sb = *source.bitmap;
+  Bitmap& db = *target.bitmap;
+  const kernels::Rop combine = CombineFor(target.dc->stretchMode);
+  const bool combining = combine != kernels::Rop::kCopy;
+  const AxisMap cols = BuildAxis(left, width, box.left, box.right,
+                                 std::int64_t{sx} + source.dc->origin.x, swidth, sb.width,
+                                 combining);
+  const AxisMap rows = BuildAxis(top, height, box.top, box.bottom,
+                                 std::int64_t{sy} + source.dc->origin.y, sheight, sb.height,
+                                 combining);
+  if (cols.Size() == 0 || rows.Size() == 0) return TRUE;
+
+  const std::size_t n = cols.Size();
+  const auto dx = static_cast<std::size_t>(cols.begin);
+  const std::int64_t srcTop = rows.first.front();
+  const std::int64_t srcBottom = rows.last.back();
+  // A stretch within one bitmap reads from a copy of the source rows.
+  std::optional<RowsCopy> copy;
+  if (&sb == &db) copy.emplace(sb, srcTop, srcBottom);
+  auto sourceRow = [&](std::int64_t yy) {
+    return copy ? copy->Row(yy) : sb.Row(static_cast<int>(yy));
+  };
+
+  // Bytes of a source row that the column map reads.
+  const bool colour = sb.bitsPerPixel == 32;
+  const std::size_t lo = colour ? static_cast<std::size_t>(cols.first.front()) * 4
+                                : static_cast<std::size_t>(cols.first.front()) / 8;
+  const std::size_t hi = colour ? static_cast<std::size_t>(cols.last.back()) * 4
+                                : (static_cast<std::size_t>(cols.last.back()) + 7) / 8;
+  std::vector<std::uint8_t> combined;  // a row combining several source rows
+  if (!rows.single) combined.resize(sb.stride);
+  // The stretched row, in the source's format, from pixel 0.
+  const std::size_t stretchedBytes = colour ? n * 4 : kernels::MonoBytes(n);
+  std::vector<std::uint32_t> stretched((stretchedBytes + 3) / 4);
+  auto* stretchedRow = reinterpret_cast<std::uint8_t*>(stretched.data());
+
+  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel,
+                     PixelFromColorRef(target.dc->textColor),
+                     PixelFromColorRef(target.dc->bkColor),
+                     PixelFromColorRef(source.dc->bkColor), n);
+  std::int32_t prevFirst = -1, prevLast = -1;
+  for (std::size_t r = 0; r < rows.Size(); ++r) {
+    const std::int32_t ya = rows.first[r], yb = rows.last[r];
+    if (ya != prevFirst || yb != prevLast) {  // growing rows repeat: reuse
+      const std::uint8_t* row = sourceRow(ya);
+      if (yb - ya > 1) {
+        std::memcpy(combined.data() + lo, row + lo, hi - lo);
+        for (std::int32_t k = ya + 1; k < yb; ++k) {
+          kernels::CombineBytes(combine, combined.data() + lo, sourceRow(k) + lo, hi - lo);
+        }
+        row = combined.data();
+      }
+      if (colour) {
+        kernels::StretchColorRow(combine, stretched.data(),
+                                 reinterpret_cast<const std::uint32_t*>(row), cols.first.data(),
+                                 cols.last.data(), n, cols.single);
+      } else {
+        kernels::StretchMonoRow(combine, stretchedRow, row, sb.stride, cols.first.data(),
+                                cols.last.data(), n, cols.single);
+      }
+      prevFirst = ya;
+      prevLast = yb;
+    }
+    blitter.Row(db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r))), dx,
+                stretchedRow, stretchedBytes, 0, n);
+  }
+  return TRUE;
+}
