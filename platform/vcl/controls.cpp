@@ -9,10 +9,6 @@
 
 namespace vcl {
 
-namespace {
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-}  // namespace
-
 // --- TControl ---
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}

@@ -1,0 +1,54 @@
+// One decoded image of a GIF file, ready to be drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/classes.h"
+#include "platform/vcl/graphics.h"
+
+class TGIFImage;
+
+class TFrame : public vcl::TObject {
+ public:
+  explicit TFrame(TGIFImage* owner);
+  ~TFrame() override;
+
+  // Decodes the LZW image data at `position` (its code size byte) into the
+  // index buffer and, for a transparent frame, the mask bits; leaves the
+  // position after the data's block terminator. `end` bounds every read.
+  virtual int Decompress(const std::uint8_t*& position, const std::uint8_t* end,
+                         std::uint8_t* indexBuffer, std::uint8_t* maskBits, int stride8,
+                         int maskStride);
+  // Reads the image descriptor, the local colour table and the image data
+  // at `position`, applying the six graphic-control bytes.
+  virtual bool ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
+                         const std::uint8_t* globalPalette, const std::uint8_t* control);
+
+  static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
+                               int count);
+  static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
+
+  std::int32_t FLeft = 0;
+  std::int32_t FTop = 0;
+  std::int32_t FWidth = 0;
+  std::int32_t FHeight = 0;
+  TGIFImage* FOwner = nullptr;
+  std::int32_t FColorBits = 0;
+  std::int32_t FDelay = 0;
+  std::uint8_t FDisposal = 0;
+  bool FHasLocalPalette = false;
+  bool FInterlaced = false;
+  bool FTransparent = false;
+  std::uint8_t FTransparentIndex = 0;
+  // The colour table in use: the frame's own (FLocalPalette) or the
+  // owner's global one.
+  const std::uint8_t* FPalette = nullptr;
+  std::unique_ptr<std::array<std::uint8_t, 768>> FLocalPalette;
+  std::unique_ptr<vcl::TBitmap> FBitmap;
+  std::unique_ptr<vcl::TBitmap> FMask;
+  std::unique_ptr<vcl::TBitmap> FSavedBitmap;
+  std::unique_ptr<vcl::TBitmap> FSavedMask;
+};

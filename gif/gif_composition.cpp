@@ -1,0 +1,56 @@
+// The composite: the image buffer (black where transparent) and the mask
+// buffer (white where transparent), kept premultiplied so painting needs one
+// AND of the mask and one XOR of the image.
+#include "gif/gif_image.h"
+
+void TGIFImage::DrawCurrentFrame() {
+  if (FFrameCount < 1 || FCurrentFrame < 1 || FCurrentFrame > FFrameCount) {
+    FStatus = gsFrameRange;
+    return;
+  }
+  TFrame& f = *Frame(FCurrentFrame);
+  if (f.FDisposal == 3 && f.FSavedBitmap && f.FSavedMask) {
+    // Keep what lies under the frame, to restore it when it is disposed.
+    if (FTransparent)
+      BitBlt(f.FSavedMask->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FMaskDC, f.FLeft,
+             f.FTop, SRCCOPY);
+    BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft,
+           f.FTop, SRCCOPY);
+  }
+  if (!f.FTransparent) {
+    if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
+    BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FBitmap->Canvas()->Handle(), 0, 0,
+           SRCCOPY);
+    return;
+  }
+  int w = f.FBitmap->Width();
+  int h = f.FBitmap->Height();
+  HDC mask = f.FMask->Canvas()->Handle();
+  BitBlt(FMaskDC, f.FLeft, f.FTop, w, h, mask, 0, 0, SRCAND);
+  BitBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, SRCAND);
+  BitBlt(FImageDC, f.FLeft, f.FTop, w, h, f.FBitmap->Canvas()->Handle(), 0, 0, SRCINVERT);
+}
+
+void TGIFImage::DisposeFrame(int index) {
+  if (FFrameCount <= 0 || index < 1 || index > FFrameCount) {
+    FStatus = gsFrameRange;
+    return;
+  }
+  TFrame& f = *Frame(index);
+  switch (f.FDisposal) {
+    case 2:
+      if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
+      PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
+      break;
+    case 3:
+      if (!f.FSavedBitmap || !f.FSavedMask) break;
+      if (FTransparent)
+        BitBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedMask->Canvas()->Handle(), 0,
+               0, SRCCOPY);
+      BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedBitmap->Canvas()->Handle(), 0,
+             0, SRCCOPY);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,136 @@
+// TGIFImage: the graphic control that shows a GIF picture and animates it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gif/frame.h"
+#include "gif/gif_encode_info.h"
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/streams.h"
+
+// Status codes held in FStatus.
+enum TGIFStatus : std::uint8_t {
+  gsOk = 0,           // the last operation finished
+  gsNothing = 1,      // nothing to parse; writer entry; no code size for a colour count
+  gsParse = 2,        // parse in progress or failed
+  gsPalette = 3,      // palette building in progress or failed (over 256 colours)
+  gsFrameRange = 4,   // frame number out of range
+  gsDIB = 5,          // reading a bitmap's pixels in progress or failed
+  gsNoFile = 6,       // the file named for loading does not exist
+};
+
+// A cell of the frame table: holds the frame of one slot.
+struct TFrameCell {
+  std::unique_ptr<TFrame> Frame;
+};
+
+class TGIFImage : public vcl::TGraphicControl {
+ public:
+  explicit TGIFImage(vcl::TComponent* owner);
+  ~TGIFImage() override;
+
+  void Repaint() override;
+  virtual bool ParseStream();
+  virtual bool EncodeGIF(TGIFEncodeInfo& info);
+  virtual void Changing();
+  virtual void Change();
+  void WMPaint(vcl::TWMPaint& message) override;
+  void TimerTick(vcl::TObject* sender);
+
+  bool LoadFromFile(const std::string& fileName);
+  void ClearFrames();
+  void Clear();
+  void DrawCurrentFrame();
+  void DisposeFrame(int index);
+
+  // Frame k (1-based) of the table; null outside 1..FFrameCount.
+  TFrame* Frame(int k) const;
+
+  // --- published properties ---
+  bool Animate() const { return FAnimate; }
+  void SetAnimate(bool value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool value);
+  int CurrentFrame() const { return FCurrentFrame; }
+  void SetCurrentFrame(int value);
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& value);
+  bool Loop() const { return FLoop; }
+  void SetLoop(bool value);
+  int Speed() const { return FSpeed; }
+  void SetSpeed(int value);
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool value);
+  bool Tile() const { return FTile; }
+  void SetTile(bool value);
+  // The control's own visibility: off, nothing is painted; the inherited
+  // visibility stays on.
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  const vcl::TNotifyEvent& OnChanging() const { return FOnChanging; }
+  void SetOnChanging(vcl::TNotifyEvent handler) { FOnChanging = std::move(handler); }
+  const vcl::TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(vcl::TNotifyEvent handler) { FOnChange = std::move(handler); }
+
+  static constexpr int kDefaultSize = 105;
+  static constexpr int kMaxFrames = 256;
+
+  // The interval of frame k: FDelay × 100 div FSpeed, at least 1 ms.
+  int FrameInterval(int k) const;
+
+  // --- state, in declaration order (tests and tools read it) ---
+  bool FMultiFrame = false;
+  bool FAnimate = false;
+  bool FAutoSize = false;
+  bool FCenter = false;
+  std::int32_t FCurrentFrame = 0;
+  bool FEmpty = false;
+  std::string FFileName;
+  std::int32_t FImageWidth = 0;
+  std::int32_t FImageHeight = 0;
+  bool FLoop = false;
+  std::int32_t FFrameCount = 0;
+  std::int32_t FLoopCount = 0;
+  std::int32_t FSpeed = 0;
+  bool FStretch = false;
+  bool FTile = false;
+  bool FTransparent = false;
+  bool FVisible = false;
+  vcl::TNotifyEvent FOnChanging;
+  vcl::TNotifyEvent FOnChange;
+  HDC FCanvasDC = 0;
+  HDC FImageDC = 0;
+  HBITMAP FImageOldBitmap = 0;
+  HDC FMaskDC = 0;
+  HBITMAP FMaskOldBitmap = 0;
+  HDC FBackDC = 0;
+  HBITMAP FBackOldBitmap = 0;
+  std::int32_t FBackWidth = 0;
+  std::int32_t FBackHeight = 0;
+  std::int32_t FColorBits = 0;
+  std::array<std::uint8_t, 768> FGlobalPalette{};
+  // Slot k is FFrames[k - 1].
+  std::array<std::unique_ptr<TFrameCell>, kMaxFrames> FFrames;
+  std::int32_t FIteration = 0;
+  bool FSkipDispose = false;
+  bool FGrabBackground = false;
+  bool FStretching = false;
+  std::unique_ptr<vcl::TMemoryStream> FStream;
+  std::unique_ptr<vcl::TTimer> FTimer;  // owned: made with the control as its owner
+  std::uint8_t FStatus = gsOk;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void FreeFrames();
+  // Selects the saved bitmap back, deletes the control's own, deletes the DC.
+  static void ReleaseBuffer(HDC& dc, HBITMAP& oldBitmap);
+};
