@@ -1,0 +1,142 @@
+#include "gif/palette_builder.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace gif {
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
+
+// blue | green << 8 | red << 16 of one pixel.
+std::uint32_t LoadColor(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0x00FFFFFF;
+  } else {
+    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+  }
+}
+
+// TColor (red in the low byte) to the pixel's layout; the top byte is dropped.
+std::uint32_t PixelColor(std::uint32_t TColor) {
+  return ((TColor & 0xFF) << 16) | (TColor & 0xFF00) | ((TColor >> 16) & 0xFF);
+}
+
+class TPaletteWalk {
+ public:
+  explicit TPaletteWalk(TGIFEncodeState& State)
+      : Hash(State.ColorHash), Palette(State.Palette), Count(State.ColorCount) {
+    // The writer may have emptied or refilled Palette since the last frame,
+    // so the look-up is rebuilt from it; an earlier duplicate wins, as in a
+    // search from the front.
+    Hash.Clear();
+    for (int i = 0; i < Count; ++i) {
+      const TPaletteEntry& e = Palette[static_cast<std::size_t>(i)];
+      const std::uint32_t c = e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);
+      const std::size_t s = Hash.Slot(c);
+      if (!Hash.Holds(s)) Hash.Put(s, c, static_cast<std::uint8_t>(i));
+    }
+  }
+
+  // Maps N pixels to indices. Returns how many were mapped: fewer than N
+  // when pixel number "result" would be the 257th colour.
+  std::size_t Map(const std::uint8_t* Src, std::size_t N, std::uint8_t* Dst) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint32_t c = LoadColor(Src + 4 * i);
+      // Runs of one colour are common in drawn frames; they skip the look-up.
+      if (c != PrevColor) {
+        const std::size_t s = Hash.Slot(c);
+        if (!Hash.Holds(s)) {
+          if (Count == 256) return i;
+          Hash.Put(s, c, static_cast<std::uint8_t>(Count));
+          Palette[static_cast<std::size_t>(Count)] = {static_cast<std::uint8_t>(c >> 16),
+                                                      static_cast<std::uint8_t>(c >> 8),
+                                                      static_cast<std::uint8_t>(c)};
+          ++Count;
+        }
+        PrevColor = c;
+        PrevIndex = Hash.IndexAt(s);
+      }
+      Dst[i] = PrevIndex;
+    }
+    return N;
+  }
+
+ private:
+  TColorHash& Hash;
+  std::array<TPaletteEntry, 256>& Palette;
+  int& Count;
+  std::uint32_t PrevColor = kNoColor;
+  std::uint8_t PrevIndex = 0;
+};
+
+struct TPass {
+  int First;
+  int Step;
+};
+constexpr std::array<TPass, 4> kInterlacePasses{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
+
+}  // namespace
+
+bool BuildPalette(TGIFEncodeState& State, const TBGRXPixels& Pixels, bool Interlaced,
+                  std::uint32_t TransparentColor, std::uint8_t& Status) {
+  std::vector<std::uint8_t>& target = State.IndexBufs[State.CurFrame];
+  if (Pixels.Width < 0 || Pixels.Height < 0)
+    throw std::invalid_argument("BuildPalette: negative frame size");
+  const std::size_t width = static_cast<std::size_t>(Pixels.Width);
+  const std::size_t height = static_cast<std::size_t>(Pixels.Height);
+  const std::size_t pixels = width * height;
+  if (Pixels.Bits.size() / 4 < pixels)
+    throw std::invalid_argument("BuildPalette: pixel buffer smaller than the frame");
+  if (target.size() < pixels)
+    throw std::invalid_argument("BuildPalette: index buffer smaller than the frame");
+  if (State.ColorCount < 0 || State.ColorCount > 256)
+    throw std::invalid_argument("BuildPalette: ColorCount outside 0..256");
+
+  Status = 3;
+  const int countBefore = State.ColorCount;
+  TPaletteWalk walk(State);
+  const std::uint8_t* const bits = Pixels.Bits.data();
+  std::uint8_t* const dst = target.data();
+  std::size_t written = 0;
+  bool complete = true;
+  if (!Interlaced) {
+    written = walk.Map(bits, pixels, dst);
+    complete = written == pixels;
+  } else {
+    for (const TPass& pass : kInterlacePasses) {
+      for (std::size_t y = static_cast<std::size_t>(pass.First); complete && y < height;
+           y += static_cast<std::size_t>(pass.Step)) {
+        const std::size_t n = walk.Map(bits + y * width * 4, width, dst + written);
+        written += n;
+        complete = n == width;
+      }
+    }
+  }
+
+  // The transparent colour counts only if a pixel walked so far has it: it
+  // is new in this frame, or its older index occurs in this frame's indices.
+  const std::uint32_t trans = State.ColorHash.Find(PixelColor(TransparentColor));
+  if (trans != TColorHash::kNotFound) {
+    const auto index = static_cast<std::uint8_t>(trans);
+    if (static_cast<int>(trans) >= countBefore ||
+        (written > 0 && std::memchr(dst, index, written) != nullptr)) {
+      State.TransIndex[State.CurFrame] = index;
+      State.TransFound[State.CurFrame] = true;
+    }
+  }
+
+  if (!complete) {
+    State.ColorCount = 257;
+    return false;
+  }
+  Status = 0;
+  return true;
+}
+
+}  // namespace gif
