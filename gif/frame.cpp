@@ -14,10 +14,14 @@ namespace {
 constexpr std::array<std::uint16_t, 16> kPowersOfTwo = {
     1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 
-std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Word(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 }  // namespace
 
-TFrame::TFrame(TGIFImage* owner) : FOwner(owner) { FBitmap = std::make_unique<vcl::TBitmap>(); }
+TFrame::TFrame(TGIFImage* owner) : FOwner(owner) {
+  FBitmap = std::make_unique<vcl::TBitmap>();
+}
 
 TFrame::~TFrame() {
   FMask.reset();

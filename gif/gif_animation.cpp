@@ -2,7 +2,9 @@
 #include "gif/gif_image.h"
 
 namespace {
-bool RunOutOfPasses(const TGIFImage& g) { return g.FLoopCount > 0 && g.FIteration > g.FLoopCount; }
+bool RunOutOfPasses(const TGIFImage& g) {
+  return g.FLoopCount > 0 && g.FIteration > g.FLoopCount;
+}
 }  // namespace
 
 void TGIFImage::TimerTick(vcl::TObject*) {
@@ -67,8 +69,7 @@ void TGIFImage::SetLoop(bool value) {
   if (FFrameCount > 0 && RunOutOfPasses(*this)) {
     FCurrentFrame = 1;
     FIteration = 1;
-    if (FAnimate && FFrameCount > 1)
-      FTimer->SetInterval(static_cast<unsigned>(FrameInterval(1)));
+    if (FAnimate && FFrameCount > 1) FTimer->SetInterval(static_cast<unsigned>(FrameInterval(1)));
     FTimer->SetEnabled(FAnimate && FMultiFrame);
   }
 }

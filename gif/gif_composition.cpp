@@ -12,10 +12,10 @@ void TGIFImage::DrawCurrentFrame() {
   if (f.FDisposal == 3 && f.FSavedBitmap && f.FSavedMask) {
     // Keep what lies under the frame, to restore it when it is disposed.
     if (FTransparent)
-      BitBlt(f.FSavedMask->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FMaskDC, f.FLeft,
-             f.FTop, SRCCOPY);
-    BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft,
-           f.FTop, SRCCOPY);
+      BitBlt(f.FSavedMask->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FMaskDC, f.FLeft, f.FTop,
+             SRCCOPY);
+    BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft, f.FTop,
+           SRCCOPY);
   }
   if (!f.FTransparent) {
     if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);

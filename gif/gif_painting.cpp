@@ -85,8 +85,7 @@ void TGIFImage::Paint() {
   }
 
   if (FStretching) {
-    StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
-               SRCCOPY);
+    StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
   } else if (FTile) {
     if (!canTile) return;
     const int rows = height / FImageHeight + 1;
@@ -114,8 +113,9 @@ void TGIFImage::Repaint() {
 void TGIFImage::WMPaint(vcl::TWMPaint& message) {
   const vcl::TControlStyle before = ControlStyle();
   FStretching = FStretch && (Width() != FImageWidth || Height() != FImageHeight);
-  const bool opaque = FVisible && !FEmpty && !FTransparent &&
-                      (FTile || FStretching || (Width() <= FImageWidth && Height() <= FImageHeight));
+  const bool opaque =
+      FVisible && !FEmpty && !FTransparent &&
+      (FTile || FStretching || (Width() <= FImageWidth && Height() <= FImageHeight));
   vcl::TControlStyle style = before;
   if (opaque) {
     style.Include(vcl::csOpaque);

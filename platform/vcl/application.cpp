@@ -39,7 +39,9 @@ void TApplication::Run() {
   }
 }
 
-void TApplication::Terminate() { terminated_ = true; }
+void TApplication::Terminate() {
+  terminated_ = true;
+}
 
 void TApplication::ProcessMessages() {
   // Each timer fires at most once here, so a slow handler cannot keep this
@@ -50,7 +52,9 @@ void TApplication::ProcessMessages() {
   Idle();
 }
 
-bool TApplication::HandleMessage() { return HandleMessage(std::numeric_limits<std::uint64_t>::max()); }
+bool TApplication::HandleMessage() {
+  return HandleMessage(std::numeric_limits<std::uint64_t>::max());
+}
 
 bool TApplication::HandleMessage(std::uint64_t limitMs) {
   try {
@@ -84,7 +88,9 @@ void TApplication::WaitForWork() {
   if (backend_) backend_->WaitForEvents(NextTimerDue());
 }
 
-void TApplication::Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
+void TApplication::Post(std::function<void()> message) {
+  posted_.push_back(std::move(message));
+}
 
 bool TApplication::DispatchPosted() {
   if (posted_.empty()) return false;
@@ -125,7 +131,9 @@ void TApplication::HandleException() {
   if (backend_) backend_->ShowErrorBox(title_, "Unknown error");
 }
 
-void TApplication::RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::RegisterTimer(TTimer* timer) {
+  timers_.push_back(timer);
+}
 
 void TApplication::UnregisterTimer(TTimer* timer) {
   timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
@@ -139,16 +147,22 @@ std::optional<std::uint64_t> TApplication::NextTimerDue() const {
   return due;
 }
 
-std::uint64_t TApplication::Now() const { return backend_ ? backend_->NowMs() : 0; }
+std::uint64_t TApplication::Now() const {
+  return backend_ ? backend_->NowMs() : 0;
+}
 
-void TApplication::RegisterForm(TCustomForm* form) { forms_.push_back(form); }
+void TApplication::RegisterForm(TCustomForm* form) {
+  forms_.push_back(form);
+}
 
 void TApplication::UnregisterForm(TCustomForm* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
   if (mainForm_ == form) mainForm_ = nullptr;
 }
 
-void TApplication::RegisterCanvas(TControlCanvas* canvas) { canvases_.push_back(canvas); }
+void TApplication::RegisterCanvas(TControlCanvas* canvas) {
+  canvases_.push_back(canvas);
+}
 
 void TApplication::UnregisterCanvas(TControlCanvas* canvas) {
   canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), canvas), canvases_.end());

@@ -39,7 +39,7 @@ class TApplication : public TComponent {
   // OnCreate. The first form created becomes the main form.
   template <class T>
   void CreateForm(T*& ref) {
-    ref = Create<T>(this, this);
+    ref = Create<T>(this);
     FormCreated(ref);
   }
 

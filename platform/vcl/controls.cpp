@@ -160,7 +160,9 @@ bool TControl::ContextPopup(POINT screen) {
 
 // --- TControlCanvas ---
 
-TControlCanvas::~TControlCanvas() { FreeContext(); }
+TControlCanvas::~TControlCanvas() {
+  FreeContext();
+}
 
 void TControlCanvas::CreateHandle() {
   TCustomForm* form = control_->Form();
@@ -203,7 +205,9 @@ void TControlCanvas::FreeContext() {
 
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(this) {}
 
-TGraphicControl::~TGraphicControl() { canvas_.FreeContext(); }
+TGraphicControl::~TGraphicControl() {
+  canvas_.FreeContext();
+}
 
 void TGraphicControl::Dispatch(TMessage& message) {
   if (message.Msg == WM_PAINT) {
@@ -260,9 +264,13 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   TControl::SetBounds(left, top, width, height);
 }
 
-void TWinControl::SetEnabled(bool enabled) { TControl::SetEnabled(enabled); }
+void TWinControl::SetEnabled(bool enabled) {
+  TControl::SetEnabled(enabled);
+}
 
-void TWinControl::Dispatch(TMessage& message) { TControl::Dispatch(message); }
+void TWinControl::Dispatch(TMessage& message) {
+  TControl::Dispatch(message);
+}
 
 TNativeControl* TWinControl::Native() {
   if (!native_ && NeedsNativeControl() && Application != nullptr &&

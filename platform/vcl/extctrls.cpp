@@ -58,8 +58,7 @@ void TBevel::SetStyle(TBevelStyle style) {
 
 namespace {
 // Top and left edges in `first`, bottom and right in `second`.
-void BevelRect(HDC dc, int left, int top, int right, int bottom, COLORREF first,
-               COLORREF second) {
+void BevelRect(HDC dc, int left, int top, int right, int bottom, COLORREF first, COLORREF second) {
   FillSolidRect(dc, {left, top, right, top + 1}, first);
   FillSolidRect(dc, {left, top, left + 1, bottom}, first);
   FillSolidRect(dc, {left, bottom, right + 1, bottom + 1}, second);

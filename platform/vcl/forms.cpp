@@ -17,7 +17,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
   if (r.right <= r.left || r.bottom <= r.top) return {};
   return r;
 }
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmpty(const RECT& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 RECT Union(const RECT& a, const RECT& b) {
   if (IsEmpty(a)) return b;
   if (IsEmpty(b)) return a;
@@ -156,7 +158,9 @@ void TCustomForm::Dispatch(TMessage& message) {
   TWinControl::Dispatch(message);
 }
 
-void TCustomForm::WMNCHitTest(TWMNCHitTest& message) { message.Result = HTCLIENT; }
+void TCustomForm::WMNCHitTest(TWMNCHitTest& message) {
+  message.Result = HTCLIENT;
+}
 
 void TCustomForm::ResizeSurface() {
   if (Application != nullptr) Application->ReleaseCanvasesOn(surface_);
@@ -206,8 +210,7 @@ TControl* TCustomForm::GraphicControlAt(int x, int y) {
   for (int i = ControlCount() - 1; i >= 0; --i) {
     TControl* c = Controls(i);
     if (dynamic_cast<TGraphicControl*>(c) == nullptr || !c->Visible()) continue;
-    if (x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() &&
-        y < c->Top() + c->Height())
+    if (x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() && y < c->Top() + c->Height())
       return c;
   }
   return nullptr;

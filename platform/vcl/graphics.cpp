@@ -49,8 +49,8 @@ void FillSolidRect(HDC dc, const RECT& rect, COLORREF color) {
   std::uint32_t pixel = (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
   HBITMAP dot = CreateBitmap(1, 1, 1, 32, &pixel);
   HBITMAP old = SelectObject(source, dot);
-  StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0,
-             0, 1, 1, SRCCOPY);
+  StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, 0, 0,
+             1, 1, SRCCOPY);
   SelectObject(source, old);
   DeleteObject(dot);
   DeleteDC(source);
@@ -80,7 +80,9 @@ RECT TCanvas::ClipRect() {
 
 // --- TBitmapCanvas ---
 
-TBitmapCanvas::~TBitmapCanvas() { FreeContext(); }
+TBitmapCanvas::~TBitmapCanvas() {
+  FreeContext();
+}
 
 void TBitmapCanvas::CreateHandle() {
   handle_ = CreateCompatibleDC(0);

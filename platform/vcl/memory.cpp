@@ -19,7 +19,9 @@ TBuffer::TBuffer(std::size_t size) {
   size_ = size;
 }
 
-TBuffer::~TBuffer() { Free(); }
+TBuffer::~TBuffer() {
+  Free();
+}
 
 TBuffer::TBuffer(TBuffer&& other) noexcept
     : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}

@@ -4,7 +4,9 @@
 
 namespace vcl {
 
-void Abort() { throw EAbort(); }
+void Abort() {
+  throw EAbort();
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

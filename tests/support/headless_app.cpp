@@ -8,10 +8,12 @@ HeadlessApp::HeadlessApp(int screenWidth, int screenHeight) {
   scope_ = std::make_unique<vcl::TApplicationScope>(std::move(backend));
 }
 
-HeadlessApp::~HeadlessApp() { scope_.reset(); }
+HeadlessApp::~HeadlessApp() {
+  scope_.reset();
+}
 
 vcl::TForm* HeadlessApp::NewForm(int width, int height, vcl::TColor color) {
-  auto* form = vcl::Create<vcl::TForm>(vcl::Application, vcl::Application);
+  auto* form = vcl::Create<vcl::TForm>(vcl::Application);
   form->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
   form->SetColor(color);
   form->SetBounds(0, 0, width, height);
