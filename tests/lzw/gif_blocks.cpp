@@ -1,0 +1,80 @@
+#include "tests/lzw/gif_blocks.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace lzw_test {
+namespace {
+
+// Passes sub-blocks up to and including the terminator; false when the file ends first.
+bool SkipSubBlocks(std::span<const std::uint8_t> f, std::size_t& at) {
+  while (at < f.size()) {
+    const std::size_t n = f[at++];
+    if (n == 0) return true;
+    at += n;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<GifFrame> FindFrames(std::span<const std::uint8_t> f) {
+  std::vector<GifFrame> frames;
+  if (f.size() < 13) return frames;
+  std::size_t at = 13;
+  if (f[10] & 0x80) at += 3u << ((f[10] & 7) + 1);
+  bool transparent = false;
+  std::uint8_t transparentIndex = 0;
+  while (at < f.size()) {
+    const std::uint8_t kind = f[at];
+    if (kind == 0x21) {
+      if (at + 1 >= f.size()) break;
+      const std::uint8_t label = f[at + 1];
+      at += 2;
+      if (label == 0xF9 && at + 4 < f.size() && f[at] >= 4) {
+        transparent = (f[at + 1] & 1) != 0;
+        transparentIndex = f[at + 4];
+      }
+      if (!SkipSubBlocks(f, at)) break;
+    } else if (kind == 0x2C) {
+      if (at + 10 > f.size()) break;
+      const auto u16 = [&](std::size_t i) { return f[at + i] | f[at + i + 1] << 8; };
+      const std::uint8_t packed = f[at + 9];
+      GifFrame frame{};
+      frame.params = {u16(5), u16(7), (packed & 0x40) != 0, transparent, transparentIndex};
+      at += 10;
+      if (packed & 0x80) at += 3u << ((packed & 7) + 1);
+      if (at >= f.size()) break;
+      frame.dataOffset = at;
+      frames.push_back(frame);
+      transparent = false;
+      transparentIndex = 0;
+      ++at;
+      if (!SkipSubBlocks(f, at)) break;
+    } else {
+      break;
+    }
+  }
+  return frames;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(VANTOREL_CORPUS)) {
+    if (e.is_regular_file() && e.path().extension() == ".gif") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::filesystem::path CorpusFile(const char* name) {
+  return std::filesystem::path(VANTOREL_CORPUS) / "wuffs" / name;
+}
+
+}  // namespace lzw_test

@@ -1,0 +1,319 @@
+// Hand-made image data for the cases that matter, with the result worked out by hand. The fast
+// decoder and the reference must both give it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/lzw/lzw_test_support.h"
+
+namespace lzw_test {
+namespace {
+
+using Rows = std::vector<std::vector<int>>;
+using MaskRows = std::vector<std::vector<std::uint8_t>>;
+
+gif::DecodeParams Plain(int w, int h) {
+  return {w, h, false, false, 0};
+}
+gif::DecodeParams Masked(int w, int h, std::uint8_t ti) {
+  return {w, h, false, true, ti};
+}
+
+// Whole buffers from the visible part of each row; padding and missing rows are 0.
+std::vector<std::uint8_t> IndexBuffer(const gif::DecodeParams& p, const Rows& rows) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(Stride8(p.width) * p.height));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      out[r * Stride8(p.width) + c] = static_cast<std::uint8_t>(rows[r][c]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> MaskBuffer(const gif::DecodeParams& p, const MaskRows& rows) {
+  if (!p.transparent) return {};
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(MaskStride(p.width) * p.height));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) out[r * MaskStride(p.width) + c] = rows[r][c];
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> Data(int codeSize, const std::function<void(CodeWriter&)>& codes,
+                               std::vector<int> blockSizes = {255}) {
+  CodeWriter w(codeSize);
+  codes(w);
+  return ImageData(codeSize, w.Bytes(), std::move(blockSizes));
+}
+
+constexpr std::ptrdiff_t kAll = -1;
+
+struct EdgeCase {
+  std::string name;
+  gif::DecodeParams params;
+  std::vector<std::uint8_t> file;  // image data from the code size byte, maybe followed by more
+  int status;
+  Rows rows;
+  MaskRows mask = {};
+  std::ptrdiff_t consumed = kAll;  // kAll: the whole file
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<EdgeCase> Cases() {
+  std::vector<EdgeCase> cases;
+  // Code size 2: clear 4, end 5, 3-bit codes at first.
+  cases.push_back({"Strings",
+                   Plain(4, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(6).End(); }),
+                   -2,
+                   {{0, 1, 0, 1}}});
+  cases.push_back(
+      {"LeadingClearCodes",
+       Plain(4, 1),
+       Data(2, [](CodeWriter& w) { w.Clear().Clear().Clear().Raw(0).Code(1).Code(6).End(); }),
+       -2,
+       {{0, 1, 0, 1}}});
+  cases.push_back({"NoLeadingClearCode",
+                   Plain(4, 1),
+                   Data(2, [](CodeWriter& w) { w.Raw(0).Code(1).Code(6).End(); }),
+                   -2,
+                   {{0, 1, 0, 1}}});
+  // A second clear code in a row is skipped, not handed out as the pixel 4.
+  cases.push_back(
+      {"RepeatedClearCodeIsSkipped",
+       Plain(3, 1),
+       Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Clear().Clear().Raw(3).End(); }),
+       -2,
+       {{1, 2, 3}}});
+  cases.push_back({"KwKwK",
+                   Plain(6, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(2).Code(6).Code(7).End(); }),
+                   -2,
+                   {{2, 2, 2, 2, 2, 2}}});
+  // A code past next code decodes as the previous string plus its first index...
+  cases.push_back({"CodeBeyondNextCode",
+                   Plain(4, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(7).End(); }),
+                   -2,
+                   {{1, 1, 1}}});
+  // ...and becomes the prefix of entry 7 itself: a chain that loops ends the data.
+  cases.push_back(
+      {"LoopingChainEndsTheData",
+       Plain(8, 1),
+       Data(2,
+            [](CodeWriter& w) { w.Clear().Raw(1).Code(7).Code(6).Code(7).End().Bits(0x2A5, 10); },
+            {1, 1, 2}),
+       -1,
+       {{1, 1, 1, 1, 1}}});
+  // The raw code after a clear is a colour index as it stands. The end code there (257) stores
+  // its low byte 1 but is no match for transparent index 1.
+  cases.push_back({"RawEndCodeAfterClear",
+                   Masked(2, 1, 1),
+                   Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).End(); }),
+                   -2,
+                   {{1, 1}},
+                   {{0x40}}});
+  // Code 258 then has prefix 257, an entry the table never filled: its string is 0, 0, 1.
+  cases.push_back({"StringOnRawCode",
+                   Masked(5, 1, 1),
+                   Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).Code(258).End(); }),
+                   -2,
+                   {{1, 1, 0, 0, 1}},
+                   {{0x48}}});
+  // Below 256 the whole value and the byte agree: raw 5 (the end code of size 2) matches 5.
+  cases.push_back({"RawCodeBelow256MatchesMask",
+                   Masked(2, 1, 5),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(5).Code(1).End(); }),
+                   -2,
+                   {{5, 1}},
+                   {{0x80}}});
+  // Width 5: stride 8, mask one byte per row padded to 4; padding bytes are no pixels.
+  cases.push_back({"StrideAndMaskPadding",
+                   Masked(5, 2, 0),
+                   Data(2,
+                        [](CodeWriter& w) {
+                          w.Clear().Raw(0);
+                          for (int v : {1, 0, 1, 0, 1, 1, 0, 0, 1}) w.Code(v);
+                          w.End();
+                        }),
+                   -2,
+                   {{0, 1, 0, 1, 0}, {1, 1, 0, 0, 1}},
+                   {{0xA8}, {0x30}}});
+  cases.push_back({"UnreachedPixelsAreNotMasked",
+                   Masked(4, 2, 0),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(0).End(); }),
+                   -2,
+                   {{0, 1, 0}},
+                   {{0xA0}}});
+  cases.push_back({"EndCodeBeforeLastPixel",
+                   Plain(4, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   -2,
+                   {{1, 2}}});
+  cases.push_back({"NoEndCode",
+                   Plain(4, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2); }),
+                   -1,
+                   {{1, 2}}});
+  {
+    // Surplus codes after the last pixel, the end code, junk in further sub-blocks, then the
+    // next block of the file: decoding stops after the terminator.
+    auto file = Data(2,
+                     [](CodeWriter& w) {
+                       w.Clear().Raw(1).Code(2).Code(3).Code(6).End();
+                       for (int i = 0; i < 30; ++i) w.Bits(0x3FF, 10);
+                     },
+                     {4});
+    const auto size = static_cast<std::ptrdiff_t>(file.size());
+    file.push_back(0x3B);
+    cases.push_back({"SurplusDataAfterLastPixel", Plain(2, 1), file, -2, {{1, 2}}, {}, size});
+  }
+  // 16 bits exactly: the last code ends on the data's last bit and is still handed out.
+  cases.push_back({"CodeEndingAtEndOfData",
+                   Plain(5, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Code(3).Code(1); }),
+                   -1,
+                   {{1, 2, 3, 1}}});
+  {
+    // 18 bits of codes in 3 bytes: the 6 bits left are no code, and the bytes after the
+    // terminator are not data.
+    auto file = Data(8, [](CodeWriter& w) { w.Clear().Raw(65); });
+    const auto size = static_cast<std::ptrdiff_t>(file.size());
+    file.insert(file.end(), {0xFF, 0xFF, 0xFF});
+    cases.push_back({"PartialCodeIsNotHandedOut", Plain(2, 1), file, -1, {{65}}, {}, size});
+  }
+  cases.push_back({"OneByteSubBlocksWithWideCodes",
+                   Plain(2, 1),
+                   Data(8, [](CodeWriter& w) { w.Clear().Raw(200).Code(7).End(); }, {1}),
+                   -2,
+                   {{200, 7}}});
+  {
+    // The file stops inside a sub-block whose length byte promises 200 bytes.
+    CodeWriter w(2);
+    w.Clear().Raw(2).Code(1).Code(6).End();
+    auto bytes = w.Bytes();
+    cases.push_back({"FileEndsInsideSubBlock", Plain(4, 1), {2, 200, bytes[0]}, -1, {{2}}});
+    cases.push_back(
+        {"FileEndsAfterEndCode", Plain(4, 1), {2, 200, bytes[0], bytes[1]}, -2, {{2, 1, 2, 1}}});
+    cases.push_back(
+        {"FileEndsAtLengthByte", Plain(4, 1), {2, 2, bytes[0], bytes[1]}, -2, {{2, 1, 2, 1}}});
+  }
+  cases.push_back({"FileEndsAfterCodeSize", Plain(4, 1), {2}, -1, {}});
+  cases.push_back({"EmptyFile", Plain(4, 1), {}, -1, {}});
+  for (int s : {12, 13, 15}) {
+    cases.push_back({"CodeSize" + std::to_string(s) + "LeavesFrameBlank",
+                     Masked(4, 1, 0),
+                     {static_cast<std::uint8_t>(s), 3, 0x12, 0x34, 0x56, 1, 0xFF, 0},
+                     -1,
+                     {}});
+  }
+  cases.push_back({"WidthZero",
+                   Plain(0, 3),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   -1,
+                   {}});
+  cases.push_back({"HeightZero",
+                   Masked(3, 0, 1),
+                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   -1,
+                   {}});
+  // Code size 0: clear 1, end 2, 1-bit codes growing as the table fills.
+  cases.push_back({"CodeSize0",
+                   Masked(4, 1, 0),
+                   Data(0, [](CodeWriter& w) { w.Clear().Raw(0).Code(0).Code(3).End(); }),
+                   -2,
+                   {{0, 0, 0, 0}},
+                   {{0xF0}}});
+  cases.push_back({"CodeSize1",
+                   Plain(4, 1),
+                   Data(1, [](CodeWriter& w) { w.Clear().Raw(1).Code(0).Code(4).End(); }),
+                   -2,
+                   {{1, 0, 1, 0}}});
+  return cases;
+}
+
+class EdgeCaseTest : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeCaseTest, FastAndReferenceGiveTheWorkedOutResult) {
+  const EdgeCase& c = GetParam();
+  Result want;
+  want.status = c.status;
+  want.consumed = c.consumed == kAll ? static_cast<std::ptrdiff_t>(c.file.size()) : c.consumed;
+  want.indices = IndexBuffer(c.params, c.rows);
+  want.mask = MaskBuffer(c.params, c.mask);
+  EXPECT_EQ(RunFast(c.file, 0, c.params), want);
+  EXPECT_EQ(RunOracle(c.file, 0, c.params), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lzw, EdgeCaseTest, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Interlaced rows arrive in the order 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...; a pass
+// whose first row lies below the frame is skipped.
+TEST(LzwInterlace, RowsArriveInPassOrder) {
+  const std::vector<std::vector<int>> orders = {
+      {0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}, {0, 8, 4, 2, 6, 1, 3, 5, 7}};
+  for (const auto& order : orders) {
+    const int h = static_cast<int>(order.size());
+    SCOPED_TRACE("height " + std::to_string(h));
+    // Row r of the frame holds 2 pixels of value 10 + (its place in the order), over a 2-row
+    // surplus that must be dropped.
+    CodeWriter w(5);
+    w.Clear().Raw(10).Code(10);
+    for (int k = 1; k < h + 2; ++k) w.Code(10 + k).Code(10 + k);
+    w.End();
+    const auto file = ImageData(5, w.Bytes());
+    const gif::DecodeParams p{2, h, true, true, 11};
+    Result want{-2, static_cast<std::ptrdiff_t>(file.size()),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(Stride8(2) * h)),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(MaskStride(2) * h))};
+    for (int k = 0; k < h; ++k) {
+      const auto row = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+      want.indices[row * 4] = want.indices[row * 4 + 1] = static_cast<std::uint8_t>(10 + k);
+      if (k == 1) want.mask[row * 4] = 0xC0;
+    }
+    EXPECT_EQ(RunFast(file, 0, p), want);
+    EXPECT_EQ(RunOracle(file, 0, p), want);
+  }
+}
+
+// Literal codes fill the table: entry 257 + k holds pixels k-1, k. At 4096 entries the table
+// freezes with 12-bit codes until a clear code brings back 9-bit codes and a fresh table.
+TEST(LzwTable, FreezesAtFullUntilClear) {
+  const auto value = [](int k) { return (k * 37 + k / 256) % 256; };
+  CodeWriter w(8);
+  std::vector<int> want;
+  w.Clear().Raw(value(0));
+  want.push_back(value(0));
+  int widthAt512 = 0;
+  for (int k = 1; k <= 3838; ++k) {
+    w.Code(value(k));
+    want.push_back(value(k));
+    if (k == 254) widthAt512 = w.width();  // next code has just reached 512
+  }
+  EXPECT_EQ(widthAt512, 10);
+  EXPECT_EQ(w.width(), 12);
+  for (int code : {4095, 300, 4095}) {
+    w.Code(code);
+    const int k = code - 257;
+    want.push_back(value(k - 1));
+    want.push_back(value(k));
+  }
+  w.Clear().Raw(3).Code(258).End();
+  for (int v : {3, 3, 3}) want.push_back(v);
+
+  const auto file = ImageData(8, w.Bytes());
+  const int width = static_cast<int>(want.size());
+  const gif::DecodeParams p = Plain(width, 1);
+  Result expected{-2, static_cast<std::ptrdiff_t>(file.size()), IndexBuffer(p, {want}), {}};
+  EXPECT_EQ(RunFast(file, 0, p), expected);
+  EXPECT_EQ(RunOracle(file, 0, p), expected);
+}
+
+}  // namespace
+}  // namespace lzw_test
