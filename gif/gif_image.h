@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gif/encode_state.h"
 #include "gif/frame.h"
 #include "gif/gif_encode_info.h"
 #include "platform/gdi/gdi.h"
@@ -128,6 +129,13 @@ class TGIFImage : public vcl::TGraphicControl {
 
  protected:
   void Paint() override;
+
+ public:
+  // The writer's steps: one comment extension; a bitmap's pixels into the
+  // state's palette and index buffer of frame state.CurFrame.
+  void WriteComment(const std::string& text);
+  bool ReadFrameBits(gif::TGIFEncodeState& state, vcl::TBitmap& bitmap, bool interlaced,
+                     vcl::TColor transparentColor);
 
  private:
   void FreeFrames();
