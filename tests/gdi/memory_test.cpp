@@ -1,0 +1,88 @@
+// The 2 GiB live-memory bound of the 32-bit platform.
+#include <climits>
+
+#include "support.h"
+
+namespace gditest {
+namespace {
+
+class MemoryBound : public GdiTest {
+ protected:
+  void TearDown() override {
+    gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit);
+    GdiTest::TearDown();
+  }
+};
+
+TEST_F(MemoryBound, TheLimitIsTwoGiB) {
+  EXPECT_EQ(gdi::kLiveMemoryLimit, std::size_t{2} << 30);
+}
+
+TEST_F(MemoryBound, HugeBitmapsFailWithoutTouchingMemory) {
+  HDC screen = GetDC(0);
+  // 65535 x 65535 x 4 bytes is 16 GiB: refused up front.
+  EXPECT_FALSE(CreateCompatibleBitmap(screen, 65535, 65535));
+  EXPECT_FALSE(CreateBitmap(65535, 65535, 1, 32, nullptr));
+  EXPECT_FALSE(CreateBitmap(INT_MAX, INT_MAX, 1, 32, nullptr));  // no overflow
+  EXPECT_FALSE(CreateBitmap(INT_MAX, INT_MAX, 1, 1, nullptr));
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 65535;
+  h.biHeight = -65535;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  EXPECT_FALSE(CreateDIBitmap(screen, &h, 0, nullptr, nullptr, DIB_RGB_COLORS));
+  EXPECT_EQ(gdi::LiveMemory(), 0u);
+  EXPECT_EQ(gdi::LiveObjects().bitmaps, 0);
+  ReleaseDC(0, screen);
+}
+
+TEST_F(MemoryBound, BitmapsReserveTheirBytesUntilDeleted) {
+  HBITMAP c = CreateBitmap(10, 3, 1, 32, nullptr);
+  EXPECT_EQ(gdi::LiveMemory(), 10u * 4 * 3);
+  HBITMAP m = CreateBitmap(33, 2, 1, 1, nullptr);  // rows of 64 bits
+  EXPECT_EQ(gdi::LiveMemory(), 120u + 8 * 2);
+  DeleteObject(c);
+  EXPECT_EQ(gdi::LiveMemory(), 16u);
+  DeleteObject(m);
+  EXPECT_EQ(gdi::LiveMemory(), 0u);
+}
+
+TEST_F(MemoryBound, ALoweredLimitRefusesTheNextBitmapAndAcceptsAfterADeletion) {
+  gdi::SetMemoryLimitForTesting(1000);
+  HBITMAP a = CreateBitmap(10, 10, 1, 32, nullptr);  // 400 bytes
+  HBITMAP b = CreateBitmap(10, 10, 1, 32, nullptr);  // 800
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(CreateBitmap(10, 10, 1, 32, nullptr));  // would be 1200
+  HDC screen = GetDC(0);
+  EXPECT_FALSE(CreateCompatibleBitmap(screen, 10, 10));
+  EXPECT_EQ(gdi::LiveMemory(), 800u);
+  EXPECT_EQ(gdi::LiveObjects().bitmaps, 2);
+  EXPECT_TRUE(DeleteObject(a));
+  HBITMAP c = CreateCompatibleBitmap(screen, 10, 10);
+  EXPECT_TRUE(c);
+  EXPECT_EQ(gdi::LiveMemory(), 800u);
+  // Exactly at the bound is allowed.
+  HBITMAP d = CreateBitmap(50, 1, 1, 32, nullptr);  // 200: total 1000
+  EXPECT_TRUE(d);
+  EXPECT_FALSE(CreateBitmap(1, 1, 1, 1, nullptr));
+  for (HBITMAP x : {b, c, d}) DeleteObject(x);
+  ReleaseDC(0, screen);
+}
+
+TEST_F(MemoryBound, ReservationsAreSharedWithOtherBuffers) {
+  gdi::SetMemoryLimitForTesting(1000);
+  EXPECT_TRUE(gdi::ReserveMemory(900));  // the vcl's buffers use the same budget
+  EXPECT_FALSE(CreateBitmap(10, 10, 1, 32, nullptr));
+  EXPECT_FALSE(gdi::ReserveMemory(101));
+  EXPECT_TRUE(gdi::ReserveMemory(100));
+  EXPECT_EQ(gdi::LiveMemory(), 1000u);
+  gdi::ReleaseMemory(1000);
+  EXPECT_EQ(gdi::LiveMemory(), 0u);
+  EXPECT_FALSE(gdi::ReserveMemory(SIZE_MAX));  // no wrap-around
+  EXPECT_EQ(gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit), 1000u);
+}
+
+}  // namespace
+}  // namespace gditest
