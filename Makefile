@@ -1,8 +1,10 @@
-# The two commands: `make run` and `make test`. Everything else is a helper.
+# The two commands: `make run` and `make test`. The rest serves CI and
+# developers.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run clean format
+.PHONY: all deps configure build test run test-asan fuzz-smoke ci clean format
 
 all: build
 
@@ -21,8 +23,26 @@ test: build
 run: build
 	./scripts/run-vantorel $(BUILD)
 
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the desktop end-to-end tests need the normal build).
+test-asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE e2e
+
+# A short run of every fuzz target.
+fuzz-smoke: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVANTOREL_FUZZ=ON -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF -DVANTOREL_QT=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	./scripts/fuzz-smoke build-fuzz $(FUZZ_SECONDS)
+
+ci: test test-asan fuzz-smoke
+
 format:
 	find platform gif shell tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
