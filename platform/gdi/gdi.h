@@ -1,6 +1,13 @@
 // Software 2-D raster API with the names and meaning of the Windows-style GDI
 // the GIF control was written against. One GUI thread; not thread-safe.
 //
+// Handles: values come from one process-wide counter shared by all kinds and
+// are never reused, so a stale handle is simply invalid: every call on it
+// fails (0 / FALSE / null / CLR_INVALID / RGN_ERROR). Stock objects (the 1 x 1
+// monochrome bitmap every memory DC starts with, the default palette) are
+// shared, never counted, and deleting them is a no-op that returns TRUE. The
+// stock bitmap reads as black and drawing into it changes nothing.
+//
 // Pixel formats:
 //  - colour bitmaps: 32 bits per pixel, one uint32_t 0x00RRGGBB per pixel
 //    (bytes B, G, R, 0 in memory); the top byte is always 0, so white is
@@ -130,11 +137,18 @@ struct LOGPALETTE {
 // --- device contexts ---------------------------------------------------------
 // A memory DC starts with a 1 × 1 monochrome bitmap selected, text colour
 // black, background colour white, stretch mode BLACKONWHITE, no clipping
-// beyond its bitmap, viewport origin (0, 0).
+// beyond its bitmap, viewport origin (0, 0), the stock palette selected.
+// `dc` may be 0, the screen, a surface or a memory DC; null when invalid.
 HDC CreateCompatibleDC(HDC dc);
+// Ends a memory or surface DC; its bitmap is unselected (and stays alive), so
+// is its palette. FALSE for the screen DC (ReleaseDC ends it).
 BOOL DeleteDC(HDC dc);
-// Screen DC for GetDC(0); window DCs come from the vcl layer (gdi::CreateSurfaceDC).
+// Screen DC for GetDC(0): it has no pixels (blits to or from it do nothing
+// and return FALSE; its clip box is empty), bitmaps compatible with it are
+// 32-bit colour. Null for any other window: window DCs come from the vcl
+// layer (gdi::CreateSurfaceDC).
 HDC GetDC(HWND wnd);
+// Ends a screen or surface DC (1); 0 for a memory DC or an invalid handle.
 int ReleaseDC(HWND wnd, HDC dc);
 
 // --- bitmaps -----------------------------------------------------------------
@@ -143,22 +157,40 @@ int ReleaseDC(HWND wnd, HDC dc);
 // monochrome bitmap, as the platform did. Null when over the memory bound.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // planes 1, bitsPerPixel 1 (monochrome) or 32 (colour); bits may be null
-// (zero-filled), else rows in the bitmap's own format.
+// (zero-filled), else rows in the bitmap's own format (mono rows padded to 32
+// bits; colour pixels have their top byte cleared). Width or height 0 gives a
+// 1 × 1 monochrome bitmap; negative sizes fail.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // A bitmap compatible with `dc` from an 8-bit or 1-bit DIB (top-down or
 // bottom-up, rows padded to 4 bytes, colour table of biClrUsed entries, 0
-// meaning 2^bitcount; indices beyond the table give black).
+// meaning 2^bitcount; indices beyond the table give black). 4, 24 and 32-bit
+// BI_RGB DIBs are read too. `dc` 0 means the screen; a memory DC gives its
+// selected bitmap's format (monochrome for a fresh one: a colour becomes
+// white when its luminance (77 R + 150 G + 29 B) / 256 is at least 128).
+// `header` gives the bitmap's size, info->bmiHeader the bits' layout (their
+// overlap is converted; the colour table follows info's header at biSize
+// bytes). Without CBM_INIT the bitmap is zero-filled. Null on a bad header,
+// CBM_INIT without bits or info, usage other than DIB_RGB_COLORS, an invalid
+// dc, or the memory bound.
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 // With bits null: fills the header (biWidth, biHeight positive, biPlanes 1,
-// biBitCount 32 or 1, biSizeImage) and returns nonzero. Otherwise copies
-// `lines` rows starting at `start` as 32-bit BGRX (biBitCount must be 32;
-// biHeight < 0 top-down, > 0 bottom-up) and returns the rows copied (0 on
-// failure). A bitmap selected into a DC may be read.
+// biBitCount 32 or 1, biCompression BI_RGB, biSizeImage) and returns the
+// height. Otherwise copies `lines` scan lines starting at `start` as 32-bit
+// BGRX (biBitCount must be 32, biWidth and |biHeight| the bitmap's; biHeight
+// < 0 top-down, > 0 bottom-up, scan lines counted from the top or the bottom
+// accordingly; row k of `bits` receives scan line start + k; mono bitmaps
+// come out black and white) and returns the rows copied (0 on failure: an
+// invalid handle, biSize below 40, a bad header, usage other than
+// DIB_RGB_COLORS). A bitmap selected into a DC may be read. `dc` may be 0.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
 
 // --- palettes ----------------------------------------------------------------
+// Null for no entries. A palette may be selected into several DCs at once;
+// SelectPalette returns the previous one (the stock default at first).
+// RealizePalette returns 0 (true colour: no pixel ever changes), GDI_ERROR
+// for an invalid DC.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
@@ -167,15 +199,21 @@ UINT RealizePalette(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
 // --- objects -----------------------------------------------------------------
-// Returns the bitmap it replaces; null (and nothing changes) when the bitmap
-// is selected into another DC, or its format cannot go into this DC.
+// Returns the bitmap it replaces (the bitmap itself when it is already
+// selected there); null (and nothing changes) when the bitmap is selected
+// into another DC or is a surface drawn by a surface DC, or `dc` is not a
+// memory DC (the screen and surface DCs select no bitmap). The stock bitmap
+// may be in any number of DCs.
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
-// Fails (FALSE) for a bitmap still selected into a DC.
+// Fails (FALSE) for a bitmap still selected into a DC or drawn by a surface
+// DC. Releases its bytes from the memory budget.
 BOOL DeleteObject(HBITMAP bitmap);
 // Fails (FALSE) for a palette still selected into a DC.
 BOOL DeleteObject(HPALETTE palette);
 
 // --- attributes --------------------------------------------------------------
+// Colours are kept as 0x00BBGGRR (a top byte is dropped); CLR_INVALID for an
+// invalid DC. SetStretchBltMode takes 1 to 3 (0 and no change otherwise).
 COLORREF SetTextColor(HDC dc, COLORREF color);  // returns the previous one
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
@@ -185,7 +223,9 @@ int GetStretchBltMode(HDC dc);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 // Clip rectangle in logical coordinates (origin applied), intersected with the
-// current one.
+// current one. The clip is kept in device coordinates, so a later viewport
+// origin does not move it. Returns NULLREGION or SIMPLEREGION for the clip
+// within the bitmap.
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 // Removes the clip rectangle (only the bitmap's bounds remain).
 int SelectClipRgn(HDC dc, std::nullptr_t);
@@ -197,9 +237,31 @@ inline constexpr int SIMPLEREGION = 2;
 
 // --- blits -------------------------------------------------------------------
 // All clipped to the destination bitmap, the destination DC's clip rectangle
-// and the source bitmap; negative origins are normal.
+// and the source bitmap; negative origins are normal. The source DC's
+// viewport origin applies to (sx, sy); its clip rectangle does not. Raster
+// operations: SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC, BLACKNESS, WHITENESS
+// (any other code fails, drawing nothing); BLACKNESS and WHITENESS ignore the
+// source, which may be 0. Format conversion: a mono source into a colour
+// destination gives the destination DC's text colour for 0 and background
+// colour for 1; a colour source into a mono destination gives 1 where the
+// pixel equals the source DC's background colour. Source and destination may
+// be the same bitmap, overlapping (the source is read as it was before).
+// Width or height <= 0 draws nothing and returns TRUE (BitBlt, PatBlt).
+// PatBlt takes only BLACKNESS and WHITENESS (there are no brushes).
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
+// StretchBlt, per axis on the unclipped rectangles (device coordinates):
+// destination pixel D0 + i takes the source pixels
+//   [S0 + floor(i * sExt / dExt), S0 + floor((i + 1) * sExt / dExt))
+// when the axis shrinks in BLACKONWHITE (ANDed) or WHITEONBLACK (ORed) mode,
+// else the one pixel S0 + floor(i * sExt / dExt) (growing repeats pixels;
+// COLORONCOLOR). The destination DC's mode applies. Pixels are combined in
+// the source's format, then converted and applied as by BitBlt. Clipping
+// never changes the mapping; source pixels outside the source bitmap are not
+// read, and a destination pixel with none inside is left as it was. Equal
+// sizes are exactly BitBlt. Negative extents (mirroring) are not supported:
+// FALSE. A zero destination extent draws nothing (TRUE); a zero source extent
+// with a source raster operation fails (FALSE).
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
                 int swidth, int sheight, DWORD rop);
 
@@ -208,7 +270,12 @@ namespace gdi {
 
 // A DC that draws into `surface` (a 32-bit bitmap, not selected anywhere) and
 // behaves like a window DC: bitmaps compatible with it are 32-bit colour.
-// The bitmap must outlive the DC. Used for the form surfaces.
+// The bitmap must outlive the DC (deleting it fails while a surface DC draws
+// into it); several surface DCs may draw into one surface. Ended by DeleteDC
+// or ReleaseDC. Null for an invalid, monochrome or selected bitmap. Used for
+// the form surfaces: SetViewportOrgEx + IntersectClipRect paint a control at
+// its origin, clipped to its rectangle; GetClipBox reads the clip back in
+// control coordinates.
 HDC CreateSurfaceDC(HBITMAP surface);
 
 // Live objects per kind, for leak checks.

@@ -2,6 +2,11 @@
 // words with shifts for unaligned bit offsets and masks at the ends.
 // Compiled with -O3.
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/kernels.h"
 #include "platform/gdi/mono_words.h"
@@ -140,16 +145,54 @@ void ExpandMono(std::uint32_t* __restrict d, const std::uint8_t* __restrict sRow
   }
 }
 
+namespace {
+
+// 32 pixels -> 32 bits, pixel 0 in the most significant bit.
+inline std::uint32_t ReduceWord(const std::uint32_t* s, std::uint32_t match) {
+#if defined(__SSE2__)
+  // Compare 16 pixels at a time; movemask gives pixel i in bit i, so the two
+  // 16-bit halves are bit-reversed through a byte table.
+  static constexpr auto kReverse = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
+      t[v] = static_cast<std::uint8_t>(r);
+    }
+    return t;
+  }();
+  const __m128i key = _mm_set1_epi32(static_cast<int>(match));
+  const __m128i low = _mm_set1_epi32(static_cast<int>(kWhitePixel));
+  std::uint32_t out = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const std::uint32_t* p = s + 16 * half;
+    auto eq = [&](unsigned k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+      return _mm_cmpeq_epi32(_mm_and_si128(v, low), key);
+    };
+    const __m128i a = _mm_packs_epi32(eq(0), eq(1));
+    const __m128i b = _mm_packs_epi32(eq(2), eq(3));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    const std::uint32_t msbFirst =
+        (static_cast<std::uint32_t>(kReverse[bits & 0xFF]) << 8) | kReverse[bits >> 8];
+    out |= msbFirst << (16 - 16 * half);
+  }
+  return out;
+#else
+  std::uint32_t w = 0;
+  for (unsigned b = 0; b < 32; ++b) {
+    w |= static_cast<std::uint32_t>((s[b] & kWhitePixel) == match) << (31 - b);
+  }
+  return w;
+#endif
+}
+
+}  // namespace
+
 void ReduceColor(std::uint8_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n,
                  std::uint32_t match) {
   std::size_t k = 0;
-  for (; k + 32 <= n; k += 32) {
-    std::uint32_t w = 0;
-    for (unsigned b = 0; b < 32; ++b) {
-      w |= static_cast<std::uint32_t>((s[k + b] & kWhitePixel) == match) << (31 - b);
-    }
-    StoreBE(d + k / 8, w);
-  }
+  for (; k + 32 <= n; k += 32) StoreBE(d + k / 8, ReduceWord(s + k, match));
   if (k < n) {
     std::uint32_t w = 0;
     for (std::size_t b = 0; k + b < n; ++b) {
