@@ -79,10 +79,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);
-  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel,
-                     PixelFromColorRef(target.dc->textColor),
-                     PixelFromColorRef(target.dc->bkColor),
-                     PixelFromColorRef(source.dc->bkColor), n);
+  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
+                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
+                     n);
   if (&sb == &db) {
     // Overlapping rectangles of one bitmap: read from a copy of the rows.
     const RowsCopy rows(sb, box.top + offY, box.bottom + offY);

@@ -24,8 +24,8 @@ class RowBlitter {
   // pixels (a mono source's 0 and 1 in a colour destination); sourceBk: the
   // source DC's background colour as a pixel (what becomes 1 in a mono
   // destination from a colour source).
-  RowBlitter(kernels::Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero,
-             std::uint32_t monoOne, std::uint32_t sourceBk, std::size_t maxRow);
+  RowBlitter(kernels::Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero, std::uint32_t monoOne,
+             std::uint32_t sourceBk, std::size_t maxRow);
 
   // Destination pixels [dx, dx + n) of dRow from source pixels [sx, sx + n) of
   // sRow (sRowBytes bytes, in the source format).

@@ -33,7 +33,8 @@ void EndDc(HDC handle, Dc& dc) {
 }
 
 LONG Saturate(std::int64_t v) {
-  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
+                                                    std::numeric_limits<LONG>::max()));
 }
 
 }  // namespace
@@ -160,8 +161,7 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
   }
   if (box.Empty()) box = {0, 0, 0, 0};
   dc->clipped = true;
-  dc->clip = RECT{Saturate(box.left), Saturate(box.top), Saturate(box.right),
-                  Saturate(box.bottom)};
+  dc->clip = RECT{Saturate(box.left), Saturate(box.top), Saturate(box.right), Saturate(box.bottom)};
   return DeviceClip(*dc).Empty() ? NULLREGION : SIMPLEREGION;
 }
 

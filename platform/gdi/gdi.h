@@ -64,17 +64,23 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
+constexpr BYTE GetRValue(COLORREF c) {
+  return static_cast<BYTE>(c);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+  return static_cast<BYTE>(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+  return static_cast<BYTE>(c >> 16);
+}
 
 // Raster operations (D destination, S source).
-inline constexpr DWORD SRCCOPY = 0x00CC0020;     // D = S
-inline constexpr DWORD SRCAND = 0x008800C6;      // D = D & S
-inline constexpr DWORD SRCINVERT = 0x00660046;   // D = D ^ S
+inline constexpr DWORD SRCCOPY = 0x00CC0020;       // D = S
+inline constexpr DWORD SRCAND = 0x008800C6;        // D = D & S
+inline constexpr DWORD SRCINVERT = 0x00660046;     // D = D ^ S
 inline constexpr DWORD DSTANDNOTSRC = 0x00220326;  // D = D & ~S (DSna)
-inline constexpr DWORD BLACKNESS = 0x00000042;   // D = 0
-inline constexpr DWORD WHITENESS = 0x00FF0062;   // D = all ones
+inline constexpr DWORD BLACKNESS = 0x00000042;     // D = 0
+inline constexpr DWORD WHITENESS = 0x00FF0062;     // D = all ones
 
 // Stretch modes.
 inline constexpr int BLACKONWHITE = 1;
@@ -262,8 +268,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 // sizes are exactly BitBlt. Negative extents (mirroring) are not supported:
 // FALSE. A zero destination extent draws nothing (TRUE); a zero source extent
 // with a source raster operation fails (FALSE).
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int swidth, int sheight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop);
 
 // --- the layer's own, beyond the platform ------------------------------------
 namespace gdi {
@@ -280,7 +286,7 @@ HDC CreateSurfaceDC(HBITMAP surface);
 
 // Live objects per kind, for leak checks.
 struct ObjectCounts {
-  long dcs = 0;       // memory and surface DCs
+  long dcs = 0;        // memory and surface DCs
   long screenDcs = 0;  // GetDC(0) not yet released
   long bitmaps = 0;
   long palettes = 0;
@@ -293,7 +299,7 @@ ObjectCounts LiveObjects();
 struct BitmapView {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 0;  // 1 or 32
+  int bitsPerPixel = 0;    // 1 or 32
   std::size_t stride = 0;  // bytes per row
   std::uint8_t* bits = nullptr;
 };

@@ -40,8 +40,8 @@ void MonoFill(std::uint8_t* dRow, std::size_t dx, std::size_t n, bool ones);
 
 // --- conversions ---
 // d[i] = pixel sx + i of the mono row ? one : zero, for i < n.
-void ExpandMono(std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
-                std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one);
+void ExpandMono(std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes, std::size_t sx,
+                std::size_t n, std::uint32_t zero, std::uint32_t one);
 // Packs n bits from bit 0 of d (ceil(n / 32) * 4 bytes written, the bits past
 // n zero): 1 where (s[i] & 0x00FFFFFF) == match.
 void ReduceColor(std::uint8_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t match);
@@ -63,13 +63,15 @@ void StretchColorRow(Rop combine, std::uint32_t* d, const std::uint32_t* s,
                      const std::int32_t* first, const std::int32_t* last, std::size_t n,
                      bool single);
 // The mono counterpart: packs the n results from bit 0 of d (as ReduceColor).
-void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow,
-                    std::size_t sRowBytes, const std::int32_t* first, const std::int32_t* last,
-                    std::size_t n, bool single);
+void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
+                    const std::int32_t* first, const std::int32_t* last, std::size_t n,
+                    bool single);
 // Combines whole rows: acc[i] = acc[i] & s[i] (kAnd) or | (kOr), over bytes.
 void CombineBytes(Rop combine, std::uint8_t* acc, const std::uint8_t* s, std::size_t bytes);
 
 // Bytes of a packed mono row of n pixels (multiple of 4).
-constexpr std::size_t MonoBytes(std::size_t n) { return (n + 31) / 32 * 4; }
+constexpr std::size_t MonoBytes(std::size_t n) {
+  return (n + 31) / 32 * 4;
+}
 
 }  // namespace gdi::kernels

@@ -42,8 +42,8 @@ inline void ApplyMasked(std::uint8_t* p, std::uint32_t s, std::uint32_t mask) {
 }
 
 template <class Op>
-void MonoRopT(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
-              std::size_t sRowBytes, std::size_t sx, std::size_t n) {
+void MonoRopT(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow, std::size_t sRowBytes,
+              std::size_t sx, std::size_t n) {
   const std::size_t words = sRowBytes / 4;
   const std::size_t first = dx >> 5;
   const std::size_t last = (dx + n - 1) >> 5;
@@ -139,8 +139,7 @@ void ExpandMono(std::uint32_t* __restrict d, const std::uint8_t* __restrict sRow
     }
   }
   if (k < n) {
-    const std::uint32_t w =
-        FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
+    const std::uint32_t w = FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
     for (std::size_t b = 0; k + b < n; ++b) d[k + b] = (w >> (31 - b)) & 1u ? one : zero;
   }
 }

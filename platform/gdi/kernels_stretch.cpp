@@ -46,9 +46,9 @@ inline void Pack(std::uint8_t* d, std::size_t n, BitAt bitAt) {
 }
 }  // namespace
 
-void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow,
-                    std::size_t sRowBytes, const std::int32_t* first, const std::int32_t* last,
-                    std::size_t n, bool single) {
+void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
+                    const std::int32_t* first, const std::int32_t* last, std::size_t n,
+                    bool single) {
   if (single || combine == Rop::kCopy) {
     Pack(d, n, [&](std::size_t i) {
       const auto x = static_cast<std::uint32_t>(first[i]);

@@ -30,7 +30,9 @@ void ReleaseMemory(std::size_t bytes) {
   } while (!g_live.compare_exchange_weak(live, next, std::memory_order_relaxed));
 }
 
-std::size_t LiveMemory() { return g_live.load(std::memory_order_relaxed); }
+std::size_t LiveMemory() {
+  return g_live.load(std::memory_order_relaxed);
+}
 
 std::size_t SetMemoryLimitForTesting(std::size_t limit) {
   return g_limit.exchange(limit, std::memory_order_relaxed);

@@ -5,7 +5,9 @@
 
 namespace gdi::detail {
 
-void FreeDeleter::operator()(std::uint8_t* p) const { std::free(p); }
+void FreeDeleter::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
 
 namespace {
 bool g_stockBitmapCreated = false;

@@ -22,8 +22,8 @@ using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
 struct Bitmap {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 0;     // 1 or 32
-  std::size_t stride = 0;   // bytes per row (multiple of 4)
+  int bitsPerPixel = 0;      // 1 or 32
+  std::size_t stride = 0;    // bytes per row (multiple of 4)
   std::size_t reserved = 0;  // bytes reserved against the memory budget
   PixelStorage pixels;
   std::uintptr_t selectedInto = 0;  // memory DC holding it (0: none)
@@ -51,7 +51,7 @@ struct Dc {
   COLORREF textColor = 0;
   COLORREF bkColor = 0x00FFFFFF;
   int stretchMode = BLACKONWHITE;
-  POINT origin;       // viewport origin: device = logical + origin
+  POINT origin;  // viewport origin: device = logical + origin
   bool clipped = false;
   RECT clip;  // device coordinates, valid when clipped
 };
@@ -87,9 +87,15 @@ Table<Bitmap>& Bitmaps();
 Table<Dc>& Dcs();
 Table<Palette>& Palettes();
 
-inline Bitmap* FindBitmap(HBITMAP h) { return Bitmaps().Find(h.value); }
-inline Dc* FindDc(HDC h) { return Dcs().Find(h.value); }
-inline Palette* FindPalette(HPALETTE h) { return Palettes().Find(h.value); }
+inline Bitmap* FindBitmap(HBITMAP h) {
+  return Bitmaps().Find(h.value);
+}
+inline Dc* FindDc(HDC h) {
+  return Dcs().Find(h.value);
+}
+inline Palette* FindPalette(HPALETTE h) {
+  return Palettes().Find(h.value);
+}
 
 // Stock objects: created on first use, never counted, never deleted.
 HBITMAP StockBitmap();

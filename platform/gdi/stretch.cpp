@@ -24,7 +24,7 @@ namespace {
 
 // The precomputed mapping of one axis for the drawn destination range.
 struct AxisMap {
-  std::int64_t begin = 0;  // device coordinate of the first drawn pixel
+  std::int64_t begin = 0;           // device coordinate of the first drawn pixel
   std::vector<std::int32_t> first;  // per drawn pixel: first source pixel
   std::vector<std::int32_t> last;   // one past the last source pixel
   bool single = true;               // every span is one pixel
@@ -79,8 +79,8 @@ kernels::Rop CombineFor(int mode) {
 using namespace gdi::detail;
 namespace kernels = gdi::kernels;
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int swidth, int sheight, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop) {
   const auto op = RopFromCode(rop);
   if (!op) return FALSE;
   Target target = ResolveTarget(dst);
@@ -107,12 +107,12 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   Bitmap& db = *target.bitmap;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
-  const AxisMap cols = BuildAxis(left, width, box.left, box.right,
-                                 std::int64_t{sx} + source.dc->origin.x, swidth, sb.width,
-                                 combining);
-  const AxisMap rows = BuildAxis(top, height, box.top, box.bottom,
-                                 std::int64_t{sy} + source.dc->origin.y, sheight, sb.height,
-                                 combining);
+  const AxisMap cols =
+      BuildAxis(left, width, box.left, box.right, std::int64_t{sx} + source.dc->origin.x, swidth,
+                sb.width, combining);
+  const AxisMap rows =
+      BuildAxis(top, height, box.top, box.bottom, std::int64_t{sy} + source.dc->origin.y, sheight,
+                sb.height, combining);
   if (cols.Size() == 0 || rows.Size() == 0) return TRUE;
 
   const std::size_t n = cols.Size();
@@ -139,10 +139,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   std::vector<std::uint32_t> stretched((stretchedBytes + 3) / 4);
   auto* stretchedRow = reinterpret_cast<std::uint8_t*>(stretched.data());
 
-  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel,
-                     PixelFromColorRef(target.dc->textColor),
-                     PixelFromColorRef(target.dc->bkColor),
-                     PixelFromColorRef(source.dc->bkColor), n);
+  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
+                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
+                     n);
   std::int32_t prevFirst = -1, prevLast = -1;
   for (std::size_t r = 0; r < rows.Size(); ++r) {
     const std::int32_t ya = rows.first[r], yb = rows.last[r];

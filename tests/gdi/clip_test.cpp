@@ -7,7 +7,9 @@ namespace {
 
 using Clipping = GdiTest;
 
-std::uint32_t Pattern(int x, int y) { return static_cast<std::uint32_t>(0x010000 * x + 0x000100 * y + 7); }
+std::uint32_t Pattern(int x, int y) {
+  return static_cast<std::uint32_t>(0x010000 * x + 0x000100 * y + 7);
+}
 
 void FillPattern(HBITMAP b) {
   const gdi::BitmapView v = gdi::ViewBitmap(b);

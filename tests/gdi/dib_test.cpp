@@ -17,7 +17,8 @@ struct DibImage {
   int width = 0, height = 0;
   bool topDown = true;
 
-  DibImage(int w, int h, int bitCount, bool topDown_, DWORD clrUsed) : width(w), height(h), topDown(topDown_) {
+  DibImage(int w, int h, int bitCount, bool topDown_, DWORD clrUsed)
+      : width(w), height(h), topDown(topDown_) {
     auto& hd = info.bmiHeader;
     hd.biSize = 40;
     hd.biWidth = w;
@@ -56,7 +57,9 @@ struct DibImage {
   }
 };
 
-std::uint32_t TableColour(unsigned i) { return (i * 0x010305u + 0x102030u) & 0xFFFFFF; }
+std::uint32_t TableColour(unsigned i) {
+  return (i * 0x010305u + 0x102030u) & 0xFFFFFF;
+}
 
 struct Shape {
   int width;
@@ -76,7 +79,8 @@ TEST_F(Dib, EightBitWithPaddingOrientationAndShortTable) {
     DibImage dib(sh.width, h, 8, sh.topDown, 20);
     for (unsigned i = 0; i < 20; ++i) dib.SetColour(static_cast<int>(i), TableColour(i));
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < sh.width; ++x) dib.SetIndex(x, y, static_cast<unsigned>(x * 7 + y * 5) % 24);
+      for (int x = 0; x < sh.width; ++x)
+        dib.SetIndex(x, y, static_cast<unsigned>(x * 7 + y * 5) % 24);
     HBITMAP b = dib.Create(screen);
     ASSERT_TRUE(b);
     const gdi::BitmapView v = gdi::ViewBitmap(b);
@@ -273,7 +277,9 @@ TEST_F(Dib, RoundTripsThroughGetDIBits) {
       const int h = 3;
       DibImage dib(sh.width, h, bitCount, sh.topDown, bitCount == 8 ? 10 : 2);
       for (int i = 0; i < 10; ++i) dib.SetColour(i, TableColour(static_cast<unsigned>(i)));
-      auto index = [&](int x, int y) { return static_cast<unsigned>(x * 3 + y) % (bitCount == 8 ? 12 : 2); };
+      auto index = [&](int x, int y) {
+        return static_cast<unsigned>(x * 3 + y) % (bitCount == 8 ? 12 : 2);
+      };
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < sh.width; ++x) dib.SetIndex(x, y, index(x, y));
       HBITMAP b = dib.Create(0);

@@ -94,7 +94,8 @@ TEST_F(Objects, ZeroSizeGivesOneByOneMonoAndNegativeFails) {
     int w, h;
   };
   for (Case c : {Case{0, 5}, Case{5, 0}, Case{0, 0}}) {
-    for (HBITMAP b : {CreateCompatibleBitmap(screen, c.w, c.h), CreateBitmap(c.w, c.h, 1, 32, nullptr)}) {
+    for (HBITMAP b :
+         {CreateCompatibleBitmap(screen, c.w, c.h), CreateBitmap(c.w, c.h, 1, 32, nullptr)}) {
       const gdi::BitmapView v = gdi::ViewBitmap(b);
       EXPECT_EQ(v.width, 1);
       EXPECT_EQ(v.height, 1);

@@ -11,7 +11,9 @@ struct RopCase {
   std::uint32_t mono[4];    // expected for the mono D and S below
 };
 
-void PrintTo(const RopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RopCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr std::uint32_t kColourD[4] = {0x000000, 0xFFFFFF, 0x123456, 0xF0F0F0};
 constexpr std::uint32_t kColourS[4] = {0xFFFFFF, 0x0F0F0F, 0x00FF00, 0xF0F0F0};

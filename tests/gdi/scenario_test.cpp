@@ -72,7 +72,8 @@ TEST_F(Scenario, ComposeTransparentFramesAndPaintOverTheBackground) {
   struct Place {
     int l, t, w, h;
   };
-  for (Place p : {Place{0, 0, W, H}, Place{3, 5, 17, 9}, Place{20, 1, 17, 28}, Place{1, 20, 33, 7}}) {
+  for (Place p :
+       {Place{0, 0, W, H}, Place{3, 5, 17, 9}, Place{20, 1, 17, 28}, Place{1, 20, 33, 7}}) {
     Frame f = MakeFrame(p.l, p.t, p.w, p.h, rng);
     ASSERT_TRUE(BitBlt(maskDc, f.left, f.top, f.width, f.height, f.maskDc, 0, 0, SRCAND));
     ASSERT_TRUE(BitBlt(imageDc, f.left, f.top, f.width, f.height, f.maskDc, 0, 0, SRCAND));
@@ -100,7 +101,8 @@ TEST_F(Scenario, ComposeTransparentFramesAndPaintOverTheBackground) {
   // of size 45 x 35, picture centred.
   HBITMAP surface = CreateBitmap(60, 50, 1, 32, nullptr);
   for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 60; ++x) SetPixel(surface, x, y, static_cast<std::uint32_t>(x * 0x0400 + y * 4));
+    for (int x = 0; x < 60; ++x)
+      SetPixel(surface, x, y, static_cast<std::uint32_t>(x * 0x0400 + y * 4));
   HDC canvas = gdi::CreateSurfaceDC(surface);
   SetViewportOrgEx(canvas, 6, 4, nullptr);
   IntersectClipRect(canvas, 0, 0, 45, 35);
@@ -146,7 +148,8 @@ TEST_F(Scenario, ComposeTransparentFramesAndPaintOverTheBackground) {
 // loops, every format pair, against the reference.
 TEST_F(Scenario, LongRowsAgainstTheReference) {
   std::mt19937 rng(23);
-  for (auto [dBpp, sBpp] : {std::pair{1, 1}, std::pair{32, 1}, std::pair{1, 32}, std::pair{32, 32}}) {
+  for (auto [dBpp, sBpp] :
+       {std::pair{1, 1}, std::pair{32, 1}, std::pair{1, 32}, std::pair{32, 32}}) {
     MemoryBitmap d(700, 3, dBpp), s(700, 3, sBpp);
     for (int round = 0; round < 20; ++round) {
       FillRandom(d.bitmap(), rng);

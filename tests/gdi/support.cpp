@@ -145,8 +145,8 @@ bool InsideDestination(const Image& dst, const DcState& d, std::int64_t X, std::
 }
 
 // Source span of destination offset i on one axis, cut to [0, size).
-void Span(std::int64_t i, std::int64_t dExt, std::int64_t s0, std::int64_t sExt,
-          std::int64_t size, bool combine, std::int64_t* a, std::int64_t* b) {
+void Span(std::int64_t i, std::int64_t dExt, std::int64_t s0, std::int64_t sExt, std::int64_t size,
+          bool combine, std::int64_t* a, std::int64_t* b) {
   *a = s0 + i * sExt / dExt;
   *b = (combine && sExt > dExt) ? s0 + (i + 1) * sExt / dExt : *a + 1;
   *a = std::max<std::int64_t>(*a, 0);
@@ -176,9 +176,8 @@ void ReferenceBitBlt(Image& dst, const DcState& d, int x, int y, int w, int h, c
   }
 }
 
-void ReferenceStretchBlt(Image& dst, const DcState& d, int x, int y, int w, int h,
-                         const Image& src, const DcState& s, int sx, int sy, int sw, int sh,
-                         DWORD rop) {
+void ReferenceStretchBlt(Image& dst, const DcState& d, int x, int y, int w, int h, const Image& src,
+                         const DcState& s, int sx, int sy, int sw, int sh, DWORD rop) {
   if (rop == BLACKNESS || rop == WHITENESS || (w == sw && h == sh)) {
     ReferenceBitBlt(dst, d, x, y, w, h, src, s, sx, sy, rop);
     return;
@@ -195,7 +194,8 @@ void ReferenceStretchBlt(Image& dst, const DcState& d, int x, int y, int w, int 
       Span(i, w, std::int64_t{sx} + s.originX, sw, src.width, combine, &xa, &xb);
       Span(j, h, std::int64_t{sy} + s.originY, sh, src.height, combine, &ya, &yb);
       if (xa >= xb || ya >= yb) continue;
-      std::uint32_t v = combine ? (useOr ? 0u : all) : src.at(static_cast<int>(xa), static_cast<int>(ya));
+      std::uint32_t v =
+          combine ? (useOr ? 0u : all) : src.at(static_cast<int>(xa), static_cast<int>(ya));
       if (combine) {
         for (auto yy = ya; yy < yb; ++yy)
           for (auto xx = xa; xx < xb; ++xx) {

@@ -78,9 +78,8 @@ struct DcState {
 // word tricks); modifies dst.
 void ReferenceBitBlt(Image& dst, const DcState& d, int x, int y, int w, int h, const Image& src,
                      const DcState& s, int sx, int sy, DWORD rop);
-void ReferenceStretchBlt(Image& dst, const DcState& d, int x, int y, int w, int h,
-                         const Image& src, const DcState& s, int sx, int sy, int sw, int sh,
-                         DWORD rop);
+void ReferenceStretchBlt(Image& dst, const DcState& d, int x, int y, int w, int h, const Image& src,
+                         const DcState& s, int sx, int sy, int sw, int sh, DWORD rop);
 
 constexpr std::uint32_t Pixel(COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
