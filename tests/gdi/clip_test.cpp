@@ -110,7 +110,7 @@ TEST_F(Clipping, ControlReachingPastTheSurfaceEdge) {
   DeleteObject(surface);
 }
 
-// Part 3.4: a 103 x 70 control shows a 100 x 100 picture centred at (1, -15).
+// A 103 x 70 control shows a 100 x 100 picture centred at (1, -15).
 TEST_F(Clipping, CentredPictureLargerThanItsControl) {
   HBITMAP surface = CreateBitmap(120, 90, 1, 32, nullptr);
   FillAll(surface, 0x0000FF);
@@ -133,7 +133,7 @@ TEST_F(Clipping, CentredPictureLargerThanItsControl) {
 }
 
 TEST_F(Clipping, SourceOriginAppliesButNotTheSourceClip) {
-  // Part 3.4 grabs the background from the canvas DC at its clip rectangle.
+  // The GIF control grabs the background from the canvas DC at its clip rectangle.
   HBITMAP surface = CreateBitmap(50, 40, 1, 32, nullptr);
   FillPattern(surface);
   HDC dc = gdi::CreateSurfaceDC(surface);

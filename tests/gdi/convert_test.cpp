@@ -101,7 +101,7 @@ TEST_F(Conversion, SameFormatsCopyBitsAsTheyAre) {
 }
 
 TEST_F(Conversion, MaskClearsTheFrameWhereWhite) {
-  // Part 2.2: BitBlt(frame, mask, 0x220326): white in the mask -> black.
+  // The frame reader's BitBlt(frame, mask, 0x220326): white in the mask -> black.
   MemoryBitmap frame(3, 1, 32), mask(3, 1, 1);
   SetPixel(frame.bitmap(), 0, 0, 0x112233);
   SetPixel(frame.bitmap(), 1, 0, 0x445566);

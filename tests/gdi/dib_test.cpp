@@ -368,7 +368,7 @@ TEST_F(Dib, GetDIBitsFailures) {
   DeleteObject(b);
 }
 
-// Part 2.2's SetBitmapFromDIB and the mask step, as the GIF control does it.
+// SetBitmapFromDIB and the mask step, as the GIF control does it.
 TEST_F(Dib, FramePictureAndMaskAsTheGifControlMakesThem) {
   const int w = 5, h = 2;
   DibImage picture(w, h, 8, true, 4);

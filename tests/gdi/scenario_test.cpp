@@ -97,7 +97,7 @@ TEST_F(Scenario, ComposeTransparentFramesAndPaintOverTheBackground) {
     }
   }
 
-  // Paint (Part 3.4, transparent path) on a form surface, control at (6, 4)
+  // Paint (the transparent path) on a form surface, control at (6, 4)
   // of size 45 x 35, picture centred.
   HBITMAP surface = CreateBitmap(60, 50, 1, 32, nullptr);
   for (int y = 0; y < 50; ++y)

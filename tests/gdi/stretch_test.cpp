@@ -49,7 +49,7 @@ TEST_F(Stretch, ShrinkingBothDimensionsAndsEachBlock) {
   }
 }
 
-// Part 3.4: a transparent composite stretched into the scratch bitmap, mask
+// Painting: a transparent composite stretched into the scratch bitmap, mask
 // with SRCAND then image with SRCINVERT.
 TEST_F(Stretch, MaskShrunkIntoColourKeepsOnlyWhollyTransparentBlocks) {
   MemoryBitmap mask(4, 2, 1), image(4, 2, 32), scratch(2, 1, 32);
