@@ -1,0 +1,108 @@
+#include "platform/backend/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/backend/qt/logind.h"
+#include "platform/backend/qt/qt_control.h"
+#include "platform/backend/qt/qt_convert.h"
+#include "platform/backend/qt/qt_palette.h"
+#include "platform/backend/qt/qt_window.h"
+#include "platform/backend/qt/x11_window_state.h"
+
+namespace qtbackend {
+namespace {
+// The program reads no command line: Qt gets only the program's name.
+int argc = 1;
+char programName[] = "vantorel";
+char* argv[] = {programName, nullptr};
+}  // namespace
+
+TQtBackend::TQtBackend()
+    : app_(std::make_unique<QApplication>(argc, argv)),
+      wake_(std::make_unique<QTimer>()),
+      start_(std::chrono::steady_clock::now()) {
+  QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
+  // The layer ends the program when its main form closes.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  wake_->setSingleShot(true);
+  wake_->setTimerType(Qt::PreciseTimer);
+  TakeDesktopColors();
+}
+
+TQtBackend::~TQtBackend() {
+  wake_.reset();
+  app_.reset();
+}
+
+std::uint64_t TQtBackend::NowMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start_)
+                                        .count());
+}
+
+void TQtBackend::PumpEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TQtBackend::WaitForEvents(std::optional<std::uint64_t> untilMs) {
+  if (untilMs) {
+    std::uint64_t now = NowMs();
+    if (*untilMs <= now) {
+      PumpEvents();
+      return;
+    }
+    // The wake-up is an event too, so the wait ends at the timer's moment.
+    wake_->start(static_cast<int>(std::min<std::uint64_t>(*untilMs - now, 1u << 30)));
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  wake_->stop();
+}
+
+vcl::TSize TQtBackend::ScreenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  QRect whole = screen->geometry();
+  return {whole.width(), whole.height()};
+}
+
+std::unique_ptr<vcl::TNativeWindow> TQtBackend::CreateWindow(vcl::TCustomForm& form) {
+  return std::make_unique<TQtWindow>(*this, form);
+}
+
+std::unique_ptr<vcl::TNativeControl> TQtBackend::CreateControl(vcl::TWinControl& control) {
+  return std::make_unique<TQtControl>(*this, control);
+}
+
+void TQtBackend::HideApplicationWindow() {
+  applicationHidden_ = true;
+  for (TQtWindow* window : windows_) window->MarkSkipTaskbar();
+}
+
+void TQtBackend::PrepareTopLevel(QWidget& widget) {
+  if (applicationHidden_) MarkSkipTaskbar(widget);
+}
+
+void TQtBackend::StartWindowMove(vcl::TCustomForm& form, POINT screen) {
+  if (auto* window = dynamic_cast<TQtWindow*>(form.NativeWindow())) window->StartMove(screen);
+}
+
+bool TQtBackend::ExitWindows(unsigned flags) {
+  return RequestSessionEnd(flags);
+}
+
+void TQtBackend::SetApplicationIcon(const vcl::TIcon& icon) {
+  QApplication::setWindowIcon(ToQIcon(icon));
+}
+
+void TQtBackend::AddWindow(TQtWindow* window) {
+  windows_.push_back(window);
+}
+
+void TQtBackend::RemoveWindow(TQtWindow* window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+}  // namespace qtbackend

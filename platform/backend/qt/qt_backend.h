@@ -1,0 +1,66 @@
+// The backend for a real desktop, on Qt Widgets: frameless windows that
+// present the forms' surfaces, native push buttons, popup menus, the open
+// dialog, error boxes, window moves, and session end through systemd-logind.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/backend.h"
+#include "platform/vcl/forms.h"
+
+class QApplication;
+class QTimer;
+class QWidget;
+
+namespace qtbackend {
+
+class TQtWindow;
+
+// Chooses the Qt platform before the Qt application exists: on a Wayland
+// session the program goes through XWayland (a Wayland client can neither
+// place itself nor leave the taskbar) unless the user chose a platform.
+// Returns one line saying why no display can be used, or "".
+std::string PrepareDisplay();
+
+class TQtBackend : public vcl::TBackend {
+ public:
+  // Makes the Qt application; the command line is not read.
+  TQtBackend();
+  ~TQtBackend() override;
+
+  std::uint64_t NowMs() override;
+  void PumpEvents() override;
+  void WaitForEvents(std::optional<std::uint64_t> untilMs) override;
+  vcl::TSize ScreenSize() override;
+  std::unique_ptr<vcl::TNativeWindow> CreateWindow(vcl::TCustomForm& form) override;
+  std::unique_ptr<vcl::TNativeControl> CreateControl(vcl::TWinControl& control) override;
+  vcl::TMenuItem* TrackPopupMenu(vcl::TPopupMenu& menu, POINT screen) override;
+  bool ExecuteOpenDialog(vcl::TOpenDialog& dialog) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void HideApplicationWindow() override;
+  void StartWindowMove(vcl::TCustomForm& form, POINT screen) override;
+  bool ExitWindows(unsigned flags) override;
+
+  // The picture the desktop shows for every window of the program.
+  void SetApplicationIcon(const vcl::TIcon& icon);
+
+  // --- used by the backend's windows ---
+  bool ApplicationHidden() const { return applicationHidden_; }
+  // Keeps a top-level widget off the taskbar when the application's window
+  // is hidden; call before each show.
+  void PrepareTopLevel(QWidget& widget);
+  void AddWindow(TQtWindow* window);
+  void RemoveWindow(TQtWindow* window);
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QTimer> wake_;
+  std::chrono::steady_clock::time_point start_;
+  bool applicationHidden_ = false;
+  std::vector<TQtWindow*> windows_;
+};
+
+}  // namespace qtbackend

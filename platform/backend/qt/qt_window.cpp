@@ -1,0 +1,210 @@
+#include "platform/backend/qt/qt_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/backend/qt/qt_backend.h"
+#include "platform/backend/qt/qt_control.h"
+#include "platform/backend/qt/qt_convert.h"
+#include "platform/vcl/application.h"
+
+namespace qtbackend {
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TQtWindow& window) : QWidget(nullptr, Qt::Window), window_(window) {
+    // The surface covers every pixel: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override { window_.PaintOn(*this, event->rect()); }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (auto button = ToMouseButton(event->button())) {
+      window_.Pressed(*button, event->position().toPoint());
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (auto button = ToMouseButton(event->button())) {
+      window_.Released(*button, event->position().toPoint());
+    }
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    window_.PointerMoved(event->globalPosition().toPoint());
+  }
+  void moveEvent(QMoveEvent*) override { window_.Moved(geometry().topLeft()); }
+  void closeEvent(QCloseEvent* event) override {
+    // The form decides: the main form ends the program, others hide.
+    event->ignore();
+    window_.CloseRequested();
+  }
+
+ private:
+  TQtWindow& window_;
+};
+
+TQtWindow::TQtWindow(TQtBackend& backend, vcl::TCustomForm& form)
+    : backend_(backend), form_(form), widget_(new FormWidget(*this)) {
+  backend_.AddWindow(this);
+  Sync();
+}
+
+TQtWindow::~TQtWindow() {
+  backend_.RemoveWindow(this);
+  // Buttons still on the window go with it; their controls hold QPointers.
+  delete widget_.data();
+}
+
+QWidget* TQtWindow::Widget() const {
+  return widget_.data();
+}
+
+void TQtWindow::Sync() {
+  if (!widget_ || syncing_) return;
+  syncing_ = true;
+  Qt::WindowFlags flags = Qt::Window;
+  if (form_.BorderStyle() == vcl::TFormBorderStyle::bsNone) flags |= Qt::FramelessWindowHint;
+  if (form_.BorderStyle() == vcl::TFormBorderStyle::bsDialog) flags |= Qt::Dialog;
+  if (widget_->windowFlags() != flags) widget_->setWindowFlags(flags);  // hides the window
+  QString title = QString::fromStdString(form_.Caption());
+  if (widget_->windowTitle() != title) widget_->setWindowTitle(title);
+  if (!form_.Icon().Pixels.empty() && widget_->windowIcon().isNull()) {
+    widget_->setWindowIcon(ToQIcon(form_.Icon()));
+  }
+  SyncGeometry();
+  if (widget_->isEnabled() != form_.Enabled()) widget_->setEnabled(form_.Enabled());
+  SyncVisibility();
+  syncing_ = false;
+}
+
+void TQtWindow::SyncGeometry() {
+  QRect wanted(form_.Left(), form_.Top(), form_.Width(), form_.Height());
+  if (wanted == known_ || wanted.width() <= 0 || wanted.height() <= 0) return;
+  bool resized = wanted.size() != known_.size();
+  known_ = wanted;
+  // The window manager must not resize it: the form's size is its own.
+  if (resized) widget_->setFixedSize(wanted.size());
+  widget_->move(wanted.topLeft());
+}
+
+void TQtWindow::SyncVisibility() {
+  bool visible = form_.Visible() && form_.Width() > 0 && form_.Height() > 0;
+  if (visible == widget_->isVisible()) return;
+  if (!visible) {
+    widget_->hide();
+    return;
+  }
+  AdoptControls(form_);
+  backend_.PrepareTopLevel(*widget_);
+  widget_->show();
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void TQtWindow::AdoptControls(vcl::TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    auto* child = dynamic_cast<vcl::TWinControl*>(parent.Controls(i));
+    if (child == nullptr || !child->HandleAllocated()) continue;
+    if (auto* control = dynamic_cast<TQtControl*>(child->Native())) control->Sync();
+    AdoptControls(*child);
+  }
+}
+
+void TQtWindow::MarkSkipTaskbar() {
+  if (widget_) backend_.PrepareTopLevel(*widget_);
+}
+
+void TQtWindow::Present(const RECT& rect) {
+  if (!widget_) return;
+  QRect area(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+  CopySurface(area);
+  widget_->update(area);
+}
+
+void TQtWindow::CopySurface(const QRect& area) {
+  gdi::BitmapView view = gdi::ViewBitmap(form_.Surface());
+  if (view.bits == nullptr || view.bitsPerPixel != 32) return;
+  QRect copy = area;
+  if (image_.width() != view.width || image_.height() != view.height) {
+    image_ = QImage(view.width, view.height, QImage::Format_RGB32);
+    copy = image_.rect();
+  }
+  copy &= image_.rect();
+  for (int y = copy.top(); y <= copy.bottom(); ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(view.bits + view.stride * y);
+    auto* to = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int x = copy.left(); x <= copy.right(); ++x) to[x] = 0xFF000000u | from[x];
+  }
+}
+
+void TQtWindow::PaintOn(QWidget& widget, const QRect& area) {
+  QPainter painter(&widget);
+  QRect shown = area & image_.rect();
+  if (!shown.isEmpty()) painter.drawImage(shown, image_, shown);
+  // Outside the surface (before the first paint): the form's colour.
+  QRegion rest = QRegion(area).subtracted(QRegion(shown));
+  for (const QRect& r : rest) painter.fillRect(r, ToQColor(vcl::ColorToRGB(form_.Color())));
+}
+
+void TQtWindow::Pressed(vcl::TMouseButton button, QPoint client) {
+  std::weak_ptr<int> alive = alive_;
+  vcl::TCustomForm* form = &form_;
+  vcl::Application->Post([alive, form, button, client] {
+    if (!alive.expired()) form->SurfaceMouseDown(button, client.x(), client.y());
+  });
+}
+
+void TQtWindow::Released(vcl::TMouseButton button, QPoint client) {
+  if (button == vcl::TMouseButton::mbLeft) manualMove_ = false;
+  std::weak_ptr<int> alive = alive_;
+  vcl::TCustomForm* form = &form_;
+  vcl::Application->Post([alive, form, button, client] {
+    if (!alive.expired()) form->SurfaceMouseUp(button, client.x(), client.y());
+  });
+}
+
+void TQtWindow::StartMove(POINT screen) {
+  // The press may already be over: a click, not a drag.
+  if (!widget_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  QWindow* handle = widget_->windowHandle();
+  if (handle != nullptr && handle->startSystemMove()) return;
+  // No window manager to ask: follow the pointer ourselves.
+  manualMove_ = true;
+  moveOffset_ = QPoint(screen.x, screen.y) - widget_->geometry().topLeft();
+}
+
+void TQtWindow::PointerMoved(QPoint global) {
+  if (!manualMove_ || !widget_) return;
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !form_.Enabled()) {
+    manualMove_ = false;
+    return;
+  }
+  widget_->move(global - moveOffset_);
+}
+
+void TQtWindow::Moved(QPoint topLeft) {
+  if (!widget_ || !widget_->isVisible()) return;
+  // Known first, so that the form's own Sync does not move it back.
+  known_.moveTopLeft(topLeft);
+  if (topLeft.x() != form_.Left() || topLeft.y() != form_.Top()) {
+    form_.WindowMoved(topLeft.x(), topLeft.y());
+  }
+}
+
+void TQtWindow::CloseRequested() {
+  std::weak_ptr<int> alive = alive_;
+  vcl::TCustomForm* form = &form_;
+  vcl::Application->Post([alive, form] {
+    if (!alive.expired()) form->CloseRequested();
+  });
+}
+
+}  // namespace qtbackend

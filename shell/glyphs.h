@@ -1,0 +1,14 @@
+// The stored pictures of the two forms, made from the program's pixel art.
+#pragma once
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
+#include "shell/pixel_art.h"
+
+namespace shell {
+
+// Fills `bitmap` with `art` as a screen-compatible bitmap.
+void LoadBitmap(vcl::TBitmap& bitmap, const TPixelArt& art);
+vcl::TIcon ToIcon(const TPixelArt& art);
+
+}  // namespace shell
