@@ -1,6 +1,6 @@
 // Reads GIF image data sub-blocks as one least-significant-bit-first bit stream, straight from
 // the file in memory: a 64-bit word is topped up eight bytes at a time while the current
-// sub-block holds them, byte by byte across length bytes. Nothing is read outside [pos, end).
+// sub-block holds them, byte by byte across length bytes. Nothing is read outside [data, end).
 #pragma once
 
 #include <algorithm>
@@ -11,39 +11,30 @@
 
 namespace gif {
 
+// The bits read but not yet taken, lowest first. Bits at and above `count` may hold the bytes
+// that follow; they equal what the next top-up ORs in at the same place.
+struct BitBuffer {
+  std::uint64_t bits = 0;
+  int count = 0;
+};
+
 class LzwBitReader {
  public:
   // data: on the first sub-block's length byte.
   LzwBitReader(const std::uint8_t* data, const std::uint8_t* end)
       : p_(data), blockEnd_(data), end_(end) {}
 
-  // True when at least `width` bits (at most 56) are buffered, reading on if needed.
-  bool Need(int width) {
-    if (count_ >= width) return true;
-    Refill();
-    return count_ >= width;
-  }
-
-  // The next `width` bits; Need(width) must have been true.
-  std::uint32_t Take(int width) {
-    const auto code = static_cast<std::uint32_t>(bits_ & ((std::uint64_t{1} << width) - 1));
-    bits_ >>= width;
-    count_ -= width;
-    return code;
-  }
-
-  // Tops the buffer up to at least 56 bits, or to all the data there is.
-  void Refill() {
+  // Tops the buffer up to at least 56 bits, or to all the data there is. Passed by value so
+  // that a caller's copy can live in registers.
+  BitBuffer Refill(BitBuffer b) {
     if (blockEnd_ - p_ >= 8) {
-      // Bits above count_ may hold the bytes that follow; they are the same bytes the next top-up
-      // ORs in at the same place, since they all lie inside this sub-block.
-      bits_ |= Load64(p_) << count_;
-      const int n = (63 - count_) >> 3;
+      b.bits |= Load64(p_) << b.count;
+      const int n = (63 - b.count) >> 3;
       p_ += n;
-      count_ += n * 8;
-      return;
+      b.count += n * 8;
+      return b;
     }
-    RefillSlow();
+    return RefillSlow(b);
   }
 
   // Just past the image data's terminator, or end when the file stops first.
@@ -53,9 +44,6 @@ class LzwBitReader {
     while (NextBlock()) p_ = blockEnd_;
     return p_;
   }
-
-  std::uint64_t bits() const { return bits_; }
-  int count() const { return count_; }
 
  private:
   static std::uint64_t Load64(const std::uint8_t* p) {
@@ -70,12 +58,13 @@ class LzwBitReader {
     }
   }
 
-  void RefillSlow() {
-    while (count_ <= 56) {
-      if (p_ == blockEnd_ && !NextBlock()) return;
-      bits_ |= std::uint64_t{*p_++} << count_;
-      count_ += 8;
+  BitBuffer RefillSlow(BitBuffer b) {
+    while (b.count <= 56) {
+      if (p_ == blockEnd_ && !NextBlock()) break;
+      b.bits |= std::uint64_t{*p_++} << b.count;
+      b.count += 8;
     }
+    return b;
   }
 
   // Steps over the length byte at p_ (== blockEnd_); false at the terminator or the file's end.
@@ -96,8 +85,6 @@ class LzwBitReader {
     return true;
   }
 
-  std::uint64_t bits_ = 0;
-  int count_ = 0;
   const std::uint8_t* p_;
   const std::uint8_t* blockEnd_;
   const std::uint8_t* end_;

@@ -6,22 +6,95 @@
 #include <stdexcept>
 
 #include "gif/lzw_bit_reader.h"
+#include "gif/lzw_mask_bits.h"
 
 namespace gif {
 namespace {
 
 constexpr int kTableSize = 4096;
 constexpr int kMaxCodeSize = 11;
+constexpr int kPixelsComplete = -3;
 
-// One string of the code table. `length` and `first` hold only while the table is clean (see
-// Decoder::literal_); `prefix` and `suffix` always follow the algorithm exactly.
-struct Entry {
-  std::uint16_t prefix;
-  std::uint16_t suffix;
-  std::uint16_t length;
-  std::uint8_t first;
-  std::uint8_t unused;
+// A string of the table as the fast path writes it: its last (lm1 % 8) + 1 indices are the low
+// bytes of its chunk (the bytes above are 0), the rest is the string of its chunk prefix, whose
+// length is a multiple of 8. Its meta word packs lm1 (length - 1), the chunk prefix, the first
+// index and the algorithm's own prefix (the code before the one that made the entry).
+struct String {
+  std::uint64_t meta;
+  std::uint64_t chunk;
 };
+
+constexpr std::uint64_t Lm1(std::uint64_t meta) {
+  return meta & 0xFFFF;
+}
+constexpr int ChunkPrefix(std::uint64_t meta) {
+  return static_cast<int>((meta >> 16) & 0xFFFF);
+}
+constexpr std::uint64_t kFirstBits = std::uint64_t{0xFF} << 32;
+constexpr std::uint64_t First(std::uint64_t meta) {
+  return (meta >> 32) & 0xFF;
+}
+constexpr int Prefix(std::uint64_t meta) {
+  return static_cast<int>(meta >> 48);
+}
+constexpr std::uint64_t Meta(std::uint64_t lm1, std::uint64_t chunkPrefix, std::uint64_t first,
+                             std::uint64_t prefix) {
+  return lm1 | chunkPrefix << 16 | first << 32 | prefix << 48;
+}
+
+// Writes a string's lm1 + 1 indices at out, one 8-byte store per chunk from the end backwards;
+// the first store also writes up to 7 zero bytes after the string.
+inline void Expand(std::uint8_t* out, String s, const String* table) {
+  std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
+  std::memcpy(q, &s.chunk, 8);
+  int code = ChunkPrefix(s.meta);
+  while (q != out) {
+    q -= 8;
+    std::memcpy(q, &table[code].chunk, 8);
+    code = ChunkPrefix(table[code].meta);
+  }
+}
+
+// The same without writing past the string: its last chunk byte by byte.
+inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
+  std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
+  for (std::uint64_t k = 0, c = s.chunk; k <= (Lm1(s.meta) & 7); ++k, c >>= 8) {
+    q[k] = static_cast<std::uint8_t>(c);
+  }
+  int code = ChunkPrefix(s.meta);
+  while (q != out) {
+    q -= 8;
+    std::memcpy(q, &table[code].chunk, 8);
+    code = ChunkPrefix(table[code].meta);
+  }
+}
+
+// Makes the table entry that `code` implies after prev (whose string is ps) and returns code's
+// string; code is a literal or at most next. Once the table is full next stays at kTableSize,
+// a scratch slot that no code reaches.
+inline String Step(String* table, int code, int prev, String ps, int& next, int& limit,
+                   int& codeWidth) {
+  const std::uint64_t lm1 = Lm1(ps.meta) + 1;
+  const std::uint64_t j = lm1 & 7;
+  const auto p = static_cast<std::uint64_t>(prev);
+  // The new string's first index is prev's; its last is code's first, which for code == next
+  // (the string being made) is that same first index, read back from the slot.
+  table[next].meta =
+      lm1 | (j != 0 ? ps.meta & 0xFFFF0000 : p << 16) | (ps.meta & kFirstBits) | p << 48;
+  String s;
+  s.meta = table[code].meta;
+  const std::uint64_t f = First(s.meta);
+  table[next].chunk = j != 0 ? ps.chunk | f << (8 * j) : f;
+  s.chunk = table[code].chunk;
+  if (next < kTableSize) {
+    ++next;
+    if (next >= limit && limit < kTableSize) {
+      limit *= 2;
+      ++codeWidth;
+    }
+  }
+  return s;
+}
 
 class Decoder {
  public:
@@ -41,11 +114,18 @@ class Decoder {
         codeSize_(codeSize),
         clear_(1 << codeSize),
         // Values of 256 and up only come from code sizes above 8; those frames take the exact
-        // per-pixel path throughout, so that the mask compares whole values.
+        // path throughout, so that the mask compares whole values.
         literalFrame_(codeSize > 8),
         rowp_(indices.data()) {
+    // Only the literals and the clear and end codes need values now: the fast path writes every
+    // other entry before reading it, and the exact path clears what it reads (EnterLiteral).
     for (int i = 0; i < clear_; ++i) {
-      table_[i] = Entry{0, static_cast<std::uint16_t>(i), 1, static_cast<std::uint8_t>(i), 0};
+      table_[i] = {Meta(0, 0, static_cast<std::uint8_t>(i), 0), static_cast<std::uint8_t>(i)};
+      suffix_[i] = static_cast<std::uint16_t>(i);
+    }
+    for (int i = clear_; i < clear_ + 2; ++i) {
+      table_[i] = {0, 0};
+      suffix_[i] = 0;
     }
     Reset();
   }
@@ -60,30 +140,30 @@ class Decoder {
 
  private:
   int Run();
+  int FastLoop();
   int ReadCode() {
-    if (!reader_.Need(codeWidth_)) return -1;
-    return static_cast<int>(reader_.Take(codeWidth_));
+    if (buf_.count < codeWidth_) {
+      buf_ = reader_.Refill(buf_);
+      if (buf_.count < codeWidth_) return -1;
+    }
+    const int code = static_cast<int>(buf_.bits & ((1u << codeWidth_) - 1));
+    buf_.bits >>= codeWidth_;
+    buf_.count -= codeWidth_;
+    return code;
   }
+  String StringOf(int code) const { return table_[code]; }
   void Reset();
   void EnterLiteral();
   void Raw(int code);
   void Fast(int code);
   bool Literal(int code);
-  void AddEntry(int suffix) {
-    table_[next_].prefix = static_cast<std::uint16_t>(prev_);
-    table_[next_].suffix = static_cast<std::uint16_t>(suffix);
-    ++next_;
-    if (next_ >= limit_ && limit_ < kTableSize) {
-      limit_ *= 2;
-      ++codeWidth_;
-    }
-  }
-  void WriteString(int code, int length);
+  void WriteAcrossRows(String s);
   void PutValue(int value);
   void RowDone();
   void FlushMask();
 
   LzwBitReader reader_;
+  BitBuffer buf_;
   std::uint8_t* const indices_;
   std::uint8_t* const mask_;
   const int stride8_;
@@ -101,11 +181,11 @@ class Decoder {
   int limit_ = 0;
   int next_ = 0;
   int prev_ = 0;
-  int first_ = 0;
+  int first_ = 0;  // first index of the string decoded last (exact path)
   // False while every entry below next_ is a proper string of the table (its chain ends in a
-  // literal and length/first are right): strings are then written whole. A raw code of the clear
-  // code or above, or a code beyond next_, breaks that until the next clear code; meanwhile codes
-  // are expanded exactly as the algorithm does, through the stack.
+  // literal, its meta word and chunk are right): strings are then written whole. A raw code of
+  // the clear code or above, or a code beyond next_, breaks that until the next clear code;
+  // meanwhile codes are expanded exactly as the algorithm does, through the stack.
   bool literal_ = false;
 
   // Output place.
@@ -116,9 +196,12 @@ class Decoder {
   int maskFrom_ = 0;  // first column of the row whose mask bits are still to be set
   bool done_ = false;
 
-  std::array<Entry, kTableSize> table_{};
-  std::array<std::uint16_t, kTableSize> stack_{};
-  std::array<std::uint8_t, kTableSize> spill_{};
+  // One slot more than the table for Step's scratch entry. Left uninitialised on purpose: a
+  // frame must not pay for clearing 80 KiB.
+  std::array<String, kTableSize + 1> table_;
+  std::array<std::uint16_t, kTableSize> suffix_;  // the algorithm's suffix (exact path)
+  std::array<std::uint16_t, kTableSize> stack_;
+  std::array<std::uint8_t, kTableSize + 8> spill_;
 };
 
 void Decoder::Reset() {
@@ -129,12 +212,19 @@ void Decoder::Reset() {
   if (literalFrame_) EnterLiteral();
 }
 
-// The exact path reads entries at and above next_, which must then be as a clear code left them.
+// The exact path needs the algorithm's suffixes below next_ and, from next_ on, the zeros a
+// clear code leaves.
 void Decoder::EnterLiteral() {
   if (literal_) return;
+  if (!literalFrame_) {
+    for (int i = clear_ + 2; i < next_; ++i) {
+      suffix_[i] = static_cast<std::uint8_t>(table_[i].chunk >> (8 * (Lm1(table_[i].meta) & 7)));
+    }
+    first_ = static_cast<int>(First(table_[prev_].meta));
+  }
   for (int i = next_; i < kTableSize; ++i) {
-    table_[i].prefix = 0;
-    table_[i].suffix = 0;
+    table_[i].meta = 0;
+    suffix_[i] = 0;
   }
   literal_ = true;
 }
@@ -147,7 +237,8 @@ int Decoder::Run() {
   if (code < 0) return -1;
   Raw(code);
   for (;;) {
-    code = ReadCode();
+    code = literal_ || done_ ? ReadCode() : FastLoop();
+    if (code == kPixelsComplete) continue;
     if (code < 0) return -1;
     if (code == clear_) {
       Reset();
@@ -167,31 +258,90 @@ int Decoder::Run() {
   }
 }
 
+// The common case with everything in registers: a clean table and strings that end before the
+// row does. Returns the first code it leaves to Run (already read), -1 at the end of the data,
+// or kPixelsComplete.
+int Decoder::FastLoop() {
+  String* const table = table_.data();
+  const auto clear = static_cast<unsigned>(clear_);
+  BitBuffer b = buf_;
+  int codeWidth = codeWidth_;
+  std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
+  int next = next_;
+  int limit = limit_;
+  int prev = prev_;
+  String ps = StringOf(prev);
+  std::uint8_t* out = rowp_ + col_;
+  int code;
+  for (;;) {
+    std::uint8_t* const lastPixel = rowp_ + frameWidth_ - 1;
+    std::uint8_t* const strideEnd = rowp_ + stride8_;
+    for (;;) {
+      if (b.count < codeWidth) {
+        b = reader_.Refill(b);
+        if (b.count < codeWidth) {
+          code = -1;
+          goto leave;
+        }
+      }
+      code = static_cast<int>(b.bits & codeMask);
+      b.bits >>= codeWidth;
+      b.count -= codeWidth;
+      if (static_cast<unsigned>(code) - clear < 2 || code > next) goto leave;
+      const int width = codeWidth;
+      ps = Step(table, code, prev, ps, next, limit, codeWidth);
+      if (codeWidth != width) codeMask = (std::uint64_t{1} << codeWidth) - 1;
+      prev = code;
+      const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(ps.meta));
+      const std::ptrdiff_t beforeLast = lastPixel - out;
+      // The chunk stores may write zeros past the string as far as the row's padding ends.
+      if ((lm1 | 7) < beforeLast) {
+        Expand(out, ps, table);
+      } else if (lm1 >= beforeLast) {
+        break;
+      } else if ((lm1 | 7) < strideEnd - out) {
+        Expand(out, ps, table);
+      } else {
+        ExpandExact(out, ps, table);
+      }
+      out += lm1 + 1;
+    }
+    // The string completes the row, or runs on into the next one.
+    col_ = static_cast<int>(out - rowp_);
+    WriteAcrossRows(ps);
+    out = rowp_ + col_;
+    if (done_) {
+      code = kPixelsComplete;
+      break;
+    }
+  }
+leave:
+  buf_ = b;
+  codeWidth_ = codeWidth;
+  next_ = next;
+  limit_ = limit;
+  prev_ = prev;
+  if (!done_) col_ = static_cast<int>(out - rowp_);
+  return code;
+}
+
 // The first code after a clear code (or of the data) is a colour index as it stands.
 void Decoder::Raw(int code) {
+  if (code >= clear_) EnterLiteral();
   first_ = code;
   prev_ = code;
-  if (code >= clear_) EnterLiteral();
   if (done_) return;
   if (literal_) {
     PutValue(code);
   } else {
-    WriteString(code, 1);
+    WriteAcrossRows(StringOf(code));
   }
 }
 
 void Decoder::Fast(int code) {
-  // For code == next_ the string is prev_'s plus its own first index.
-  const int f = table_[code < next_ ? code : prev_].first;
-  if (next_ < kTableSize) {
-    const Entry& p = table_[prev_];
-    table_[next_].first = p.first;
-    table_[next_].length = static_cast<std::uint16_t>(p.length + 1);
-    AddEntry(f);
-  }
-  first_ = f;
+  const String s = Step(table_.data(), code, prev_, StringOf(prev_), next_, limit_, codeWidth_);
   prev_ = code;
-  if (!done_) WriteString(code, table_[code].length);
+  if (!done_) WriteAcrossRows(s);
 }
 
 // The algorithm's own expansion; false when the chain outgrows the stack (it loops).
@@ -204,40 +354,31 @@ bool Decoder::Literal(int code) {
   }
   while (code >= clear_) {
     if (n == kTableSize) return false;
-    stack_[n++] = table_[code].suffix;
-    code = table_[code].prefix;
+    stack_[n++] = suffix_[code];
+    code = Prefix(table_[code].meta);
   }
   if (n == kTableSize) return false;
-  first_ = table_[code].suffix;
+  first_ = suffix_[code];
   stack_[n++] = static_cast<std::uint16_t>(first_);
-  if (next_ < kTableSize) AddEntry(first_);
+  if (next_ < kTableSize) {
+    table_[next_].meta = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
+    suffix_[next_] = static_cast<std::uint16_t>(first_);
+    ++next_;
+    if (next_ >= limit_ && limit_ < kTableSize) {
+      limit_ *= 2;
+      ++codeWidth_;
+    }
+  }
   prev_ = inCode;
   while (n > 0 && !done_) PutValue(stack_[--n]);
   return true;
 }
 
-// Writes a proper string backwards from its end, straight into the row when it fits.
-void Decoder::WriteString(int code, int length) {
-  if (length <= frameWidth_ - col_) {
-    std::uint8_t* q = rowp_ + col_ + length;
-    std::uint8_t* const stop = rowp_ + col_;
-    do {
-      const Entry& e = table_[code];
-      *--q = static_cast<std::uint8_t>(e.suffix);
-      code = e.prefix;
-    } while (q != stop);
-    col_ += length;
-    if (col_ == frameWidth_) RowDone();
-    return;
-  }
-  std::uint8_t* q = spill_.data() + length;
-  do {
-    const Entry& e = table_[code];
-    *--q = static_cast<std::uint8_t>(e.suffix);
-    code = e.prefix;
-  } while (q != spill_.data());
+// A proper string that may cross rows: expanded aside, then copied row by row.
+void Decoder::WriteAcrossRows(String s) {
+  Expand(spill_.data(), s, table_.data());
   const std::uint8_t* src = spill_.data();
-  int left = length;
+  int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
     const int n = std::min(left, frameWidth_ - col_);
     std::memcpy(rowp_ + col_, src, static_cast<std::size_t>(n));
@@ -286,10 +427,8 @@ void Decoder::RowDone() {
 // the fast path).
 void Decoder::FlushMask() {
   if (!transparent_ || maskFrom_ >= col_) return;
-  std::uint8_t* m = mask_ + static_cast<std::size_t>(row_) * maskStride_;
-  for (int x = maskFrom_; x < col_; ++x) {
-    if (rowp_[x] == transparentIndex_) m[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-  }
+  SetMaskBits(rowp_, maskFrom_, col_, mask_ + static_cast<std::size_t>(row_) * maskStride_,
+              transparentIndex_);
   maskFrom_ = col_;
 }
 

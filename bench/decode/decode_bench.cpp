@@ -1,0 +1,196 @@
+// Decode speed: our Decompress over every frame of a file against giflib's DGifSlurp and
+// stb_image's GIF loader, all from memory, in the same run. Prints median nanoseconds per pixel
+// (pixels = sum of the frames' width x height) and the peers' time as a multiple of ours.
+//
+// usage: decode_bench [BENCH_GIF_DIR]   (or VANTOREL_BENCH_GIFS; made by make-bench-gifs.sh)
+#include <gif_lib.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif/lzw_decoder.h"
+#include "tests/lzw/gif_blocks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Input {
+  std::string name;
+  std::vector<std::uint8_t> file;
+  std::vector<lzw_test::GifFrame> frames;
+  double pixels = 0;
+};
+
+// Our frame decoding as the frame reader does it: zero-filled buffers, then Decompress.
+struct OurDecoder {
+  std::vector<std::uint8_t> indices;
+  std::vector<std::uint8_t> mask;
+  int sink = 0;
+
+  void Run(const Input& in) {
+    for (const auto& f : in.frames) {
+      const gif::DecodeParams& p = f.params;
+      const int stride8 = (p.width + 3) / 4 * 4;
+      const int maskStride = (p.width + 31) / 32 * 4;
+      indices.assign(static_cast<std::size_t>(stride8) * static_cast<std::size_t>(p.height), 0);
+      mask.assign(p.transparent ? static_cast<std::size_t>(maskStride) * p.height : 0, 0);
+      const std::uint8_t* pos = in.file.data() + f.dataOffset;
+      sink += gif::Decompress(pos, in.file.data() + in.file.size(), p, indices, stride8, mask,
+                              maskStride);
+    }
+  }
+};
+
+struct MemoryReader {
+  const std::vector<std::uint8_t>* file;
+  std::size_t at;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
+  auto* r = static_cast<MemoryReader*>(gif->UserData);
+  const auto take = std::min<std::size_t>(static_cast<std::size_t>(n), r->file->size() - r->at);
+  std::memcpy(buf, r->file->data() + r->at, take);
+  r->at += take;
+  return static_cast<int>(take);
+}
+
+int RunGiflib(const Input& in) {
+  MemoryReader reader{&in.file, 0};
+  int error = 0;
+  GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
+  if (g == nullptr) return -1;
+  const int ok = DGifSlurp(g);
+  const int count = g->ImageCount;
+  DGifCloseFile(g, &error);
+  return ok == GIF_OK ? count : -1;
+}
+
+int RunStb(const Input& in) {
+  int* delays = nullptr;
+  int x = 0, y = 0, z = 0, comp = 0;
+  stbi_uc* pixels = stbi_load_gif_from_memory(in.file.data(), static_cast<int>(in.file.size()),
+                                              &delays, &x, &y, &z, &comp, 4);
+  if (pixels == nullptr) return -1;
+  stbi_image_free(pixels);
+  std::free(delays);
+  return z;
+}
+
+// stb_image crashes on some inputs; try it in a child process first.
+bool StbSurvives(const Input& in) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(RunStb(in) >= 0 ? 0 : 1);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Hook for the whole load the gadget does (read, parse, decode, bitmaps, first composite):
+// once the control exists, return the seconds that one LoadFromFile of `path` takes.
+std::optional<double> WholeLoadSeconds(const fs::path& /*path*/) {
+  return std::nullopt;
+}
+
+double Seconds(const std::function<void()>& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* env = std::getenv("VANTOREL_BENCH_GIFS");
+  const fs::path benchDir = argc > 1 ? fs::path(argv[1]) : env ? fs::path(env) : fs::path();
+  const fs::path corpus = fs::path(VANTOREL_CORPUS) / "wuffs";
+  std::vector<fs::path> paths;
+  for (const char* n :
+       {"harvesters.gif", "hibiscus.regular.gif", "bricks-dither.gif", "bricks-gray.gif",
+        "bricks-nodither.gif", "gifplayer-muybridge.gif", "muybridge.gif"}) {
+    paths.push_back(corpus / n);
+  }
+  for (const char* n :
+       {"photo-2000x1500.gif", "photo-2000x1500-interlaced.gif", "pan-640x480x100.gif",
+        "screen-1024x768x150.gif", "sprite-bg-480x360x60.gif", "sprite-prev-480x360x61.gif"}) {
+    if (!benchDir.empty()) paths.push_back(benchDir / n);
+  }
+  if (benchDir.empty()) {
+    std::printf("(no bench GIF directory given: generated inputs skipped)\n");
+  }
+
+  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s\n", "file", "frames", "pixels", "ours",
+              "giflib", "stb", "giflib/", "stb/", "LoadFrom");
+  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s\n", "", "", "", "ns/px", "ns/px", "ns/px",
+              "ours", "ours", "File ns/px");
+  double sumOurs = 0, sumGiflib = 0, sumStb = 0;
+  OurDecoder ours;
+  for (const fs::path& path : paths) {
+    if (!fs::exists(path)) {
+      std::printf("%-32s (missing, skipped)\n", path.filename().c_str());
+      continue;
+    }
+    Input in{path.filename().string(), lzw_test::ReadFile(path), {}, 0};
+    in.frames = lzw_test::FindFrames(in.file);
+    for (const auto& f : in.frames) in.pixels += double(f.params.width) * f.params.height;
+    const bool giflibReads = RunGiflib(in) >= 0;
+    const bool stbReads = StbSurvives(in);
+
+    // Enough rounds for about half a second of our decoder, at least 5; the three are
+    // interleaved so that machine noise hits them alike.
+    const double once = Seconds([&] { ours.Run(in); });
+    const int rounds = std::clamp(static_cast<int>(0.5 / std::max(once, 1e-6)), 5, 2000);
+    std::vector<double> tOurs, tGiflib, tStb;
+    for (int r = 0; r < rounds; ++r) {
+      tOurs.push_back(Seconds([&] { ours.Run(in); }));
+      if (giflibReads && r % 3 == 0) tGiflib.push_back(Seconds([&] { RunGiflib(in); }));
+      if (stbReads && r % 3 == 0) tStb.push_back(Seconds([&] { RunStb(in); }));
+    }
+    const double ns = 1e9 / in.pixels;
+    const double o = Median(tOurs) * ns;
+    const double g = giflibReads ? Median(tGiflib) * ns : 0;
+    const double s = stbReads ? Median(tStb) * ns : 0;
+    const auto whole = WholeLoadSeconds(path);
+    char wholeText[32] = "-";
+    if (whole) std::snprintf(wholeText, sizeof wholeText, "%.2f", *whole * ns);
+    char gText[16] = "-", sText[16] = "-", gr[16] = "-", sr[16] = "-";
+    if (giflibReads) {
+      std::snprintf(gText, sizeof gText, "%.2f", g);
+      std::snprintf(gr, sizeof gr, "%.2fx", g / o);
+      sumOurs += o * in.pixels;
+      sumGiflib += g * in.pixels;
+    }
+    if (stbReads) {
+      std::snprintf(sText, sizeof sText, "%.2f", s);
+      std::snprintf(sr, sizeof sr, "%.2fx", s / o);
+      sumStb += s * in.pixels;
+    }
+    std::printf("%-32s %6zu %10.0f %9.2f %9s %9s %8s %8s %10s\n", in.name.c_str(), in.frames.size(),
+                in.pixels, o, gText, sText, gr, sr, wholeText);
+    std::fflush(stdout);
+  }
+  if (sumOurs > 0) {
+    std::printf("all files (pixel-weighted): giflib/ours %.2fx", sumGiflib / sumOurs);
+    if (sumStb > 0) std::printf(", stb/ours %.2fx", sumStb / sumOurs);
+    std::printf("\n");
+  }
+  return ours.sink == 42 ? 1 : 0;
+}
