@@ -1,0 +1,299 @@
+"""A private X desktop for end-to-end tests of the real program.
+
+Each Desktop has its own Xvfb screen, optionally the openbox window manager,
+and a private D-Bus daemon standing in for the system bus with a mock
+systemd-logind on it: the program under test can never reach the machine's
+own session manager. Every wait polls for the state it needs.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import dbus
+
+SCREEN = (1024, 768)
+TIMEOUT = float(os.environ.get("VANTOREL_E2E_TIMEOUT", "30"))
+
+LOGIND = "org.freedesktop.login1"
+LOGIND_PATH = "/org/freedesktop/login1"
+MOCK_IFACE = "org.freedesktop.DBus.Mock"
+SESSION_ID = "c7"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def wait_until(predicate, what, timeout=TIMEOUT, interval=0.05):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def program_path():
+    path = os.environ.get("VANTOREL_BIN")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError("VANTOREL_BIN must name the built vantorel program")
+    return path
+
+
+class Desktop:
+    def __init__(self, window_manager=True):
+        self.window_manager = window_manager
+        self.processes = []
+        self.tmp = tempfile.mkdtemp(prefix="vantorel-e2e-")
+        self.display = None
+        self.bus_address = None
+        self.bus = None
+
+    # --- life cycle ---
+
+    def start(self):
+        try:
+            self._start_x()
+            if self.window_manager:
+                self._start_window_manager()
+            self._start_bus()
+            self._start_logind()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        for proc in reversed(self.processes):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.processes = []
+        if self.bus is not None:
+            self.bus.close()
+            self.bus = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _spawn(self, args, env=None, **kwargs):
+        with open(os.path.join(self.tmp, os.path.basename(args[0]) + ".log"), "ab") as log:
+            proc = subprocess.Popen(args, env=env or self.env(), stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log, **kwargs)
+        self.processes.append(proc)
+        return proc
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                    env=dict(os.environ), pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def _start_window_manager(self):
+        self._spawn(["openbox", "--sm-disable"])
+        wait_until(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                   "the window manager")
+
+    def _start_bus(self):
+        socket = os.path.join(self.tmp, "system_bus_socket")
+        config = os.path.join(self.tmp, "system-bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(socket=socket))
+        self._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
+                    env=dict(os.environ))
+        wait_until(lambda: os.path.exists(socket), "the private system bus")
+        self.bus_address = "unix:path=" + socket
+        self.bus = wait_until(self._connect, "a connection to the private bus")
+
+    def _connect(self):
+        try:
+            return dbus.bus.BusConnection(self.bus_address)
+        except dbus.exceptions.DBusException:
+            return None
+
+    def _start_logind(self):
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
+        # The interpreter that has dbusmock, whatever python3 comes first.
+        self._spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"],
+                    env=env)
+        wait_until(lambda: self.bus.name_has_owner(LOGIND), "the mock logind")
+        self.mock().AddSession(SESSION_ID, "seat0", dbus.UInt32(os.getuid()), "tester", True)
+
+    # --- the environment the program sees ---
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_"))}
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(DISPLAY=self.display or "", HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                   DBUS_SESSION_BUS_ADDRESS="disabled:")
+        if self.bus_address:
+            # Only ever the private bus: nothing here may end the machine's session.
+            env.update(DBUS_SYSTEM_BUS_ADDRESS=self.bus_address, XDG_SESSION_ID=SESSION_ID)
+        env.update(extra)
+        return env
+
+    def x(self, args, check=False):
+        result = subprocess.run(args, env=self.env(), capture_output=True, text=True,
+                                check=check, timeout=TIMEOUT)
+        return result.stdout
+
+    # --- the program ---
+
+    def start_program(self, cwd=None, **env):
+        assert self.bus_address is not None, "the private bus must run first"
+        with open(os.path.join(self.tmp, "vantorel.log"), "ab") as log:
+            proc = subprocess.Popen([program_path()], env=self.env(**env), cwd=cwd or self.tmp,
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.processes.append(proc)
+        return proc
+
+    def program_log(self):
+        try:
+            with open(os.path.join(self.tmp, "vantorel.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    # --- windows ---
+
+    def windows_named(self, name):
+        out = self.x(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"])
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, name):
+        return wait_until(lambda: (self.windows_named(name) or [None])[0], f"window {name!r}")
+
+    def geometry(self, window):
+        """(x, y, width, height, viewable) of a window, in root coordinates."""
+        info = {}
+        for line in self.x(["xwininfo", "-id", str(window)]).splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        if "Width" not in info:
+            return None
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]), info["Map State"] == "IsViewable")
+
+    def position(self, window):
+        g = self.geometry(window)
+        return g and (g[0], g[1])
+
+    def viewable(self, window):
+        g = self.geometry(window)
+        return bool(g and g[4])
+
+    def wm_state(self, window):
+        return self.x(["xprop", "-id", str(window), "_NET_WM_STATE"])
+
+    def popups(self):
+        """Mapped override-redirect windows (menus, tooltips) as (x, y, width, height)."""
+        found = []
+        for line in self.x(["xwininfo", "-root", "-children"]).splitlines():
+            line = line.strip()
+            if not line.startswith("0x"):
+                continue
+            info = self.x(["xwininfo", "-id", line.split()[0]])
+            if "Override Redirect State: yes" in info and "IsViewable" in info:
+                g = self.geometry(int(line.split()[0], 16))
+                if g and g[2] > 1 and g[3] > 1:
+                    found.append(g[:4])
+        return found
+
+    # --- input ---
+
+    def pointer(self, x, y):
+        self.x(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+
+    def press(self, button=1):
+        self.x(["xdotool", "mousedown", str(button)], check=True)
+
+    def release(self, button=1):
+        self.x(["xdotool", "mouseup", str(button)], check=True)
+
+    def click(self, x, y, button=1):
+        self.pointer(x, y)
+        self.x(["xdotool", "click", str(button)], check=True)
+
+    def key(self, *keys):
+        self.x(["xdotool", "key", *keys], check=True)
+
+    def type(self, text):
+        self.x(["xdotool", "type", "--delay", "10", text], check=True)
+
+    # --- pixels ---
+
+    def screenshot(self):
+        """The whole screen as a Picture."""
+        data = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
+                              capture_output=True, check=True, timeout=TIMEOUT).stdout
+        return Picture.from_ppm(data)
+
+    # --- the mock session manager ---
+
+    def mock(self):
+        return dbus.Interface(self.bus.get_object(LOGIND, LOGIND_PATH), MOCK_IFACE)
+
+    def calls(self, method):
+        return [[a for a in args] for _, args in self.mock().GetMethodCalls(method)]
+
+    def all_calls(self):
+        return [str(name) for _, name, _ in self.mock().GetCalls()]
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def from_ppm(cls, data):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        assert fields[0] == b"P6" and fields[3] == b"255", fields[:4]
+        width, height = int(fields[1]), int(fields[2])
+        return cls(width, height, data[pos + 1:pos + 1 + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def region(self, x, y, w, h):
+        return [[self.pixel(x + i, y + j) for i in range(w)] for j in range(h)]

@@ -1,0 +1,62 @@
+"""Choosing the display: no display, one that cannot be opened, a Wayland
+session (the program goes through XWayland), and moving without a window
+manager."""
+
+import os
+import subprocess
+import unittest
+
+from desktop import SCREEN, TIMEOUT, Desktop, program_path, wait_until
+from program_test import GIF_WINDOW, ProgramTest
+
+
+class NoDisplayTest(unittest.TestCase):
+    def run_program(self, **env):
+        clean = {k: v for k, v in os.environ.items()
+                 if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "DISPLAY"))}
+        clean.update(DBUS_SESSION_BUS_ADDRESS="disabled:", DBUS_SYSTEM_BUS_ADDRESS="disabled:")
+        clean.update(env)
+        return subprocess.run([program_path()], env=clean, capture_output=True, text=True,
+                              timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+
+    def test_ends_with_one_clear_line(self):
+        cases = [
+            ({}, "DISPLAY is not set"),
+            ({"WAYLAND_DISPLAY": "wayland-vantorel-none"}, "no X server"),
+            ({"DISPLAY": ":9731"}, "cannot open display :9731"),
+        ]
+        for env, message in cases:
+            with self.subTest(env=env):
+                result = self.run_program(**env)
+                self.assertNotEqual(result.returncode, 0)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn(message, lines[0])
+
+
+class WaylandSessionTest(ProgramTest):
+    def setUp(self):
+        self.desktop.mock().ClearCalls()
+        # A Wayland session whose compositor the program must not use.
+        self.program = self.desktop.start_program(WAYLAND_DISPLAY="wayland-vantorel-none",
+                                                  XDG_SESSION_TYPE="wayland")
+        self.addCleanup(self._end_program)
+
+    def test_runs_on_the_x_server(self):
+        gif = self.desktop.wait_window(GIF_WINDOW)
+        wait_until(lambda: self.desktop.position(gif) == (0, SCREEN[1] - 101),
+                   "the GIF window in its place")
+        self.assertProgramRunning()
+
+
+class WithoutWindowManagerTest(ProgramTest):
+    window_manager = False
+
+    def test_moves_the_window_itself(self):
+        moved = self.drag(self.gif, self.gif_point(60, 30), (200, -150))
+        self.assertGreater(moved[0], 190)
+        self.assertLess(moved[1], -140)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,103 @@
+"""The GIF window on a real X screen: its place, its taskbar state, what it
+shows, dragging, the button's menu and closing the program."""
+
+import unittest
+
+from desktop import SCREEN, wait_until
+from program_test import BAR, TEAL, ProgramTest
+
+
+def menu_rows(picture, rect):
+    """Splits a menu's picture into text bands and separator lines, top down:
+    a list of ("text" | "separator", first row, last row)."""
+    x, y, w, h = rect
+    rows = picture.region(x + 4, y + 3, w - 8, h - 6)  # the frame left out
+    counts = {}
+    for row in rows:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    background = max(counts, key=counts.get)
+    kinds = []
+    for row in rows:
+        others = [p for p in row if p != background]
+        if len(others) > 0.8 * len(row) and len(set(others)) <= 2:
+            kinds.append("separator")
+        elif any(sum(p) < 3 * 110 for p in others):
+            kinds.append("text")
+        else:
+            kinds.append(None)
+    bands = []
+    for i, kind in enumerate(kinds):
+        # An access letter's underline belongs to its text.
+        gap = 3 if kind == "text" else 1
+        if kind and bands and bands[-1][0] == kind and i - bands[-1][2] <= gap:
+            bands[-1] = (kind, bands[-1][1], i)
+        elif kind:
+            bands.append((kind, i, i))
+    return [(kind, first + 3, last + 3) for kind, first, last in bands]
+
+
+class GifWindowTest(ProgramTest):
+    def test_sits_bottom_left_off_the_taskbar_showing_its_background_and_button(self):
+        d = self.desktop
+        self.assertEqual(d.geometry(self.gif)[:4], (0, SCREEN[1] - 101, 104, 71))
+        state = d.wm_state(self.gif)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        self.assertIn("_NET_WM_STATE_SKIP_PAGER", state)
+
+        shot = d.screenshot()
+        top = SCREEN[1] - 101
+        # The empty GIF control, and the strips it leaves, show the background.
+        for x, y in [(2, 2), (100, 40), (103, 10), (50, 70), (10, 60)]:
+            self.assertEqual(shot.pixel(x, top + y), TEAL, (x, y))
+        button = [p for row in shot.region(33, top + 45, 28, 22) for p in row]
+        self.assertLess(button.count(TEAL), len(button) // 4)
+        # The glyph's panel, blue and aqua.
+        self.assertIn((0, 0, 255), button)
+        self.assertIn((0, 255, 255), button)
+
+    def test_drags_from_its_surface_but_not_from_its_button(self):
+        moved = self.drag(self.gif, self.gif_point(80, 20), (150, -120))
+        self.assertGreater(moved[0], 140)
+        self.assertLess(moved[1], -110)
+        after_first = self.desktop.position(self.gif)
+
+        # Pressing the button and dragging off it neither moves the window
+        # nor clicks the button.
+        self.drag_without_move(self.button_centre(), (60, -60))
+        moved = self.drag(self.gif, self.gif_point(10, 10), (-40, 30))
+        x, y = self.desktop.position(self.gif)
+        self.assertEqual((x - after_first[0], y - after_first[1]), moved)
+        self.assertEqual(self.desktop.windows_named(BAR), [])
+
+    def test_button_menu_shows_five_items_and_a_separator(self):
+        menu = self.open_menu()
+        x, y, w, h = menu
+        # At the pointer: below it, or above it when there is no room below.
+        pointer = self.button_centre()
+        self.assertEqual(x, pointer[0])
+        self.assertIn(pointer[1], (y, y + h))
+        bands = menu_rows(self.desktop.screenshot(), menu)
+        kinds = [kind for kind, _, _ in bands]
+        self.assertEqual(kinds, ["text"] * 4 + ["separator"] + ["text"], bands)
+
+        # The third item opens the shutdown bar.
+        first, last = bands[2][1], bands[2][2]
+        self.desktop.click(x + w // 2, y + (first + last) // 2)
+        bar = self.desktop.wait_window(BAR)
+        wait_until(lambda: not self.desktop.popups(), "the menu closed")
+        self.desktop.click(*[a + b for a, b in zip(self.desktop.position(bar), (24, 25))])  # X
+        wait_until(lambda: not self.desktop.viewable(bar), "the bar hidden")
+
+        # The last item closes the program.
+        menu = self.open_menu()
+        bands = menu_rows(self.desktop.screenshot(), menu)
+        first, last = bands[-1][1], bands[-1][2]
+        self.desktop.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
+        wait_until(lambda: self.program.poll() is not None, "the program's end")
+        self.assertEqual(self.program.returncode, 0)
+        self.assertEqual(self.desktop.all_calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,63 @@
+"""The shutdown bar on a real X screen: where it opens, what each button asks
+of a mock systemd-logind on a private system bus, and where it reopens."""
+
+import unittest
+
+from desktop import SCREEN, SESSION_ID, wait_until
+from program_test import ProgramTest
+
+# Centres of the bar's buttons, in the bar's client coordinates.
+X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
+REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
+
+
+class ShutdownBarTest(ProgramTest):
+    def bar_point(self, bar, point):
+        left, top = self.desktop.position(bar)
+        return left + point[0], top + point[1]
+
+    def requests(self):
+        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
+
+    def test_buttons_ask_the_session_manager(self):
+        d = self.desktop
+        bar = self.open_bar()
+        self.assertEqual(d.geometry(bar)[:4], (SCREEN[0] - 518, SCREEN[1] - 79, 268, 49))
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.wm_state(bar))
+
+        d.click(*self.bar_point(bar, LOGOFF))
+        self.assertEqual(wait_until(self.requests, "the log-off request"),
+                         {"TerminateSession": [[SESSION_ID]]})
+        wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
+
+        for button, method in ((REBOOT, "Reboot"), (SHUTDOWN, "PowerOff")):
+            d.mock().ClearCalls()
+            bar = self.open_bar()
+            d.click(*self.bar_point(bar, button))
+            # Interactive: polkit may ask the user.
+            self.assertEqual(wait_until(self.requests, f"the {method} request"),
+                             {method: [[True]]})
+            self.assertTrue(d.viewable(bar), f"the bar stays up after {method}")
+            d.click(*self.bar_point(bar, X))
+            wait_until(lambda: not d.viewable(bar), "the bar hidden after X")
+
+        self.assertProgramRunning()
+
+    def test_x_asks_nothing_and_the_bar_reopens_where_it_was_dragged(self):
+        d = self.desktop
+        bar = self.open_bar()
+        # By the margin between LogOff and Reboot.
+        moved = self.drag(bar, self.bar_point(bar, (101, 25)), (-300, -200))
+        where = d.position(bar)
+        d.click(*self.bar_point(bar, X))
+        wait_until(lambda: not d.viewable(bar), "the bar hidden")
+        self.assertEqual(self.requests(), {})
+        self.assertEqual(d.all_calls(), [])
+
+        bar = self.open_bar()
+        self.assertEqual(d.position(bar), where)
+        self.assertLess(moved[0], -250)
+
+
+if __name__ == "__main__":
+    unittest.main()
