@@ -7,6 +7,7 @@
 
 #include "gif/byte_sink.h"
 #include "gif/encode_state.h"
+#include "gif/gif_credit.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
 #include "gif/palette_builder.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr std::string_view kCredit =
-    "Written by the Vantorel GIF control\r\nExact palettes, LZW image data\r\n";
+// Frame sizes are 16-bit fields in the stream.
+constexpr int kMaxFrameSide = 65535;
 
 class TStreamSink final : public gif::TByteSink {
  public:
@@ -69,18 +70,21 @@ void TGIFImage::WriteComment(const std::string& text) {
 bool TGIFImage::ReadFrameBits(gif::TGIFEncodeState& state, vcl::TBitmap& bitmap, bool interlaced,
                               vcl::TColor transparentColor) {
   FStatus = gsDIB;
+  // A side beyond 16 bits cannot be described in the stream; writing its low
+  // bits would make the image data disagree with the descriptor.
+  if (bitmap.Width() > kMaxFrameSide || bitmap.Height() > kMaxFrameSide) return false;
   auto pixels = std::make_unique<TFramePixels>();
   BITMAPINFOHEADER& h = pixels->info.bmiHeader;
   h.biSize = 40;
   h.biBitCount = 0;
-  HDC dc = bitmap.Canvas()->Handle();
-  GetDIBits(dc, bitmap.Handle(), 0, 0, nullptr, &pixels->info, DIB_RGB_COLORS);
+  // No DC: the canvas's would stay on the caller's bitmap for its lifetime.
+  GetDIBits(0, bitmap.Handle(), 0, 0, nullptr, &pixels->info, DIB_RGB_COLORS);
   h.biBitCount = 32;
   if (h.biHeight > 0) h.biHeight = -h.biHeight;
   const std::size_t width = static_cast<std::size_t>(std::max<LONG>(h.biWidth, 0));
   const std::size_t height = static_cast<std::size_t>(-static_cast<std::int64_t>(h.biHeight));
   pixels->bits = vcl::TBuffer((width + 3) / 4 * 4 * height * 4);
-  if (GetDIBits(dc, bitmap.Handle(), 0, static_cast<UINT>(height), pixels->bits.data(),
+  if (GetDIBits(0, bitmap.Handle(), 0, static_cast<UINT>(height), pixels->bits.data(),
                 &pixels->info, DIB_RGB_COLORS) == 0)
     return false;
   gif::TBGRXPixels view{static_cast<int>(width), static_cast<int>(height), pixels->bits.span()};
@@ -90,7 +94,6 @@ bool TGIFImage::ReadFrameBits(gif::TGIFEncodeState& state, vcl::TBitmap& bitmap,
   FStatus = gsOk;
   return true;
 }
-
 bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   FStatus = gsNothing;
   FStream->Clear();
@@ -100,12 +103,13 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   if (info.FrameCount < 0 || info.FrameCount > kMaxFrames) return false;
   const int count = info.FrameCount;
 
-  std::int32_t screenWidth = 0;
-  std::int32_t screenHeight = 0;
+  // 64-bit sums: any Left and Top may come with any size.
+  std::int64_t screenWidth = 0;
+  std::int64_t screenHeight = 0;
   for (int k = 1; k <= count; ++k) {
     const TGIFEncodeFrame& f = *info.Frames[k - 1];
-    screenWidth = std::max(screenWidth, f.Bitmap->Width() + f.Left);
-    screenHeight = std::max(screenHeight, f.Bitmap->Height() + f.Top);
+    screenWidth = std::max(screenWidth, std::int64_t{f.Bitmap->Width()} + f.Left);
+    screenHeight = std::max(screenHeight, std::int64_t{f.Bitmap->Height()} + f.Top);
   }
 
   auto state = std::make_unique<gif::TGIFEncodeState>();
@@ -175,7 +179,7 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
     gif::EncodeFrame(*state, out, FStatus);
   }
 
-  WriteComment(std::string(kCredit));
+  WriteComment(std::string(kGIFCredit));
   out.Byte(0x3B);
   FStatus = gsOk;
   return true;
