@@ -22,6 +22,10 @@ void TComponent::DestroyComponents() {
   }
 }
 
+void Free(TComponent* component) {
+  delete component;  // the destructor takes it off its owner's list
+}
+
 void TComponent::Remove(TComponent* component) {
   auto it = std::find(components_.begin(), components_.end(), component);
   if (it != components_.end()) components_.erase(it);

@@ -51,6 +51,10 @@ class TComponent : public TPersistent {
   long tag_ = 0;
 };
 
+// Frees a component now, as the platform's Free: it leaves its owner's list
+// and takes what it owns with it. Null does nothing.
+void Free(TComponent* component);
+
 // Creates a component held by its owner (which frees it); with no owner the
 // caller must take it into a std::unique_ptr.
 template <class T, class... Args>

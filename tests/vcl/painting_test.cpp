@@ -1,0 +1,179 @@
+// The painting flow: the update region, erasing under non-opaque controls,
+// clipped canvases at each control's origin, z-order, Repaint, canvases
+// used outside a paint, and what reaches the backend.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "tests/vcl/vcl_fixture.h"
+
+namespace vcl_tests {
+namespace {
+
+using testing_support::SurfacePixel;
+
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+const std::uint32_t kNavy = Xrgb(vcl::ColorToRGB(vcl::clNavy));
+
+class Painting : public VclTest {
+ protected:
+  // A shown 100 × 100 navy form, painted once.
+  vcl::TForm* NewForm() {
+    vcl::TForm* form = app().NewForm(100, 100, vcl::clNavy);
+    vcl::Application->ProcessMessages();
+    return form;
+  }
+  // Paints straight onto the form's surface, as if something had drawn there.
+  static void Cover(vcl::TForm* form, COLORREF color) {
+    HDC dc = gdi::CreateSurfaceDC(form->Surface());
+    vcl::FillSolidRect(dc, form->ClientRect(), color);
+    DeleteDC(dc);
+  }
+  std::vector<std::string> log;
+};
+
+struct EraseCase {
+  bool opaque;
+  std::uint32_t underControl;  // at paint time and after
+};
+
+class EraseUnder : public Painting, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EraseUnder, OnlyNonOpaqueControlsHaveTheBackgroundErasedBeforeTheyPaint) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {10, 10, 30, 30});
+  vcl::Application->ProcessMessages();
+  Cover(form, kGreen);
+  auto style = probe->ControlStyle();
+  if (GetParam().opaque) style.Include(vcl::csOpaque);
+  probe->SetControlStyle(style);
+  std::uint32_t atPaint = 0;
+  probe->onPaint = [&](TProbe&) { atPaint = SurfacePixel(*form, 15, 15); };
+
+  probe->Invalidate();
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(atPaint, GetParam().underControl);
+  EXPECT_EQ(SurfacePixel(*form, 15, 15), GetParam().underControl);
+  EXPECT_EQ(SurfacePixel(*form, 29, 29), GetParam().underControl);
+  // Nothing beyond the control's rectangle is erased.
+  EXPECT_EQ(SurfacePixel(*form, 9, 9), Xrgb(kGreen));
+  EXPECT_EQ(SurfacePixel(*form, 30, 30), Xrgb(kGreen));
+  EXPECT_EQ(BoxOf(Presented(form).back()), (Box{10, 10, 30, 30}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, EraseUnder,
+                         ::testing::Values(EraseCase{false, kNavy}, EraseCase{true, Xrgb(kGreen)}));
+
+TEST_F(Painting, PaintCanvasIsAtTheControlsOriginClippedToItsRectangleAndTheRegion) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {20, 30, 60, 70});
+  TProbe* elsewhere = AddProbe(form, {0, 0, 10, 10});
+  probe->fill = kGreen;
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(BoxOf(probe->clips.back()), (Box{0, 0, 40, 40}));
+  const std::size_t elsewherePaints = elsewhere->clips.size();
+
+  probe->fill.reset();
+  probe->onPaint = [](TProbe& p) {
+    vcl::FillSolidRect(p.Canvas()->Handle(), {-20, -20, 80, 80}, kRed);
+  };
+  form->InvalidateRect({30, 40, 100, 100}, false);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(BoxOf(probe->clips.back()), (Box{10, 10, 40, 40}));
+  EXPECT_EQ(elsewhere->clips.size(), elsewherePaints) << "painted outside the region";
+  EXPECT_EQ(SurfacePixel(*form, 30, 40), Xrgb(kRed));  // the control's (10, 10)
+  EXPECT_EQ(SurfacePixel(*form, 59, 69), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 29, 39), Xrgb(kGreen));  // in the control, not the region
+  EXPECT_EQ(SurfacePixel(*form, 60, 69), kNavy);         // in the region, not the control
+  EXPECT_EQ(SurfacePixel(*form, 59, 70), kNavy);
+  EXPECT_EQ(BoxOf(Presented(form).back()), (Box{30, 40, 100, 100}));
+}
+
+TEST_F(Painting, GraphicControlsPaintInZOrder) {
+  vcl::TForm* form = NewForm();
+  TProbe* below = AddProbe(form, {0, 0, 20, 20}, "below");
+  TProbe* above = AddProbe(form, {10, 10, 30, 30}, "above");
+  below->fill = kRed;
+  above->fill = kBlue;
+  below->log = above->log = &log;
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"paint below", "paint above"}));
+  EXPECT_EQ(SurfacePixel(*form, 5, 5), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 15, 15), Xrgb(kBlue));
+  EXPECT_EQ(SurfacePixel(*form, 25, 25), Xrgb(kBlue));
+
+  // Invalidating the lower one repaints the one above it too.
+  log.clear();
+  below->Invalidate();
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"paint below", "paint above"}));
+  EXPECT_EQ(SurfacePixel(*form, 15, 15), Xrgb(kBlue));
+}
+
+TEST_F(Painting, RepaintPaintsAtOnceWithoutEraseAndPresents) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {10, 20, 50, 60});
+  vcl::Application->ProcessMessages();
+  Cover(form, kGreen);
+  probe->onPaint = [](TProbe& p) {
+    vcl::FillSolidRect(p.Canvas()->Handle(), {0, 0, 20, 40}, kRed);
+  };
+  const std::size_t presents = Presented(form).size();
+
+  probe->Repaint();
+  EXPECT_EQ(BoxOf(probe->clips.back()), (Box{0, 0, 40, 40}));
+  EXPECT_EQ(SurfacePixel(*form, 10, 20), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 29, 59), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 30, 20), Xrgb(kGreen));  // not erased
+  ASSERT_EQ(Presented(form).size(), presents + 1);
+  EXPECT_EQ(BoxOf(Presented(form).back()), (Box{10, 20, 50, 60}));
+  EXPECT_FALSE(form->HasUpdate());
+  EXPECT_FALSE(probe->Canvas()->HandleAllocated());
+}
+
+TEST_F(Painting, CanvasOutsideAPaintDrawsOnTheSurfaceUntilTheLoopIsIdle) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {20, 30, 60, 70});
+  vcl::Application->ProcessMessages();
+  const gdi::ObjectCounts before = gdi::LiveObjects();
+  const std::size_t presents = Presented(form).size();
+
+  HDC dc = probe->Canvas()->Handle();
+  EXPECT_EQ(probe->Canvas()->Handle(), dc);
+  EXPECT_EQ(gdi::LiveObjects().dcs, before.dcs + 1);
+  EXPECT_EQ(gdi::CurrentBitmap(dc), form->Surface());
+  POINT origin{};
+  GetViewportOrgEx(dc, &origin);
+  EXPECT_EQ(origin.x, 20);
+  EXPECT_EQ(origin.y, 30);
+  EXPECT_EQ(BoxOf(probe->Canvas()->ClipRect()), (Box{0, 0, 40, 40}));
+  vcl::FillSolidRect(dc, {-10, -10, 100, 100}, kRed);
+  EXPECT_EQ(SurfacePixel(*form, 20, 30), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 59, 69), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 19, 30), kNavy);
+  EXPECT_EQ(SurfacePixel(*form, 60, 69), kNavy);
+  EXPECT_EQ(Presented(form).size(), presents);
+
+  vcl::Application->ProcessMessages();
+  EXPECT_FALSE(probe->Canvas()->HandleAllocated());
+  EXPECT_EQ(gdi::LiveObjects(), before);
+  ASSERT_EQ(Presented(form).size(), presents + 1);
+  EXPECT_EQ(BoxOf(Presented(form).back()), (Box{20, 30, 60, 70}));
+}
+
+TEST_F(Painting, CanvasOfAControlWithoutASurfaceIsTheScreenUntilIdle) {
+  auto* probe = vcl::Create<TProbe>(vcl::Application);
+  const gdi::ObjectCounts before = gdi::LiveObjects();
+  HDC dc = probe->Canvas()->Handle();
+  EXPECT_TRUE(dc);
+  EXPECT_EQ(gdi::LiveObjects().screenDcs, before.screenDcs + 1);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(gdi::LiveObjects(), before);
+}
+
+}  // namespace
+}  // namespace vcl_tests
