@@ -64,7 +64,17 @@ void THeadlessBackend::WaitForEvents(std::optional<std::uint64_t> untilMs) {
   if (!idleActions.empty()) {
     auto action = std::move(idleActions.front());
     idleActions.pop_front();
-    action();
+    // An action is input: what escapes its handlers goes to the default
+    // handling, as it would from a real event.
+    try {
+      action();
+    } catch (const std::exception& error) {
+      if (vcl::Application == nullptr) throw;
+      vcl::Application->HandleException(error);
+    } catch (...) {
+      if (vcl::Application == nullptr) throw;
+      vcl::Application->HandleException();
+    }
     return;
   }
   if (!untilMs) throw std::logic_error("headless backend: the program waits for input for ever");
@@ -116,22 +126,23 @@ bool THeadlessBackend::ExitWindows(unsigned flags) {
 void THeadlessBackend::AdvanceTime(std::uint64_t ms) {
   vcl::TApplication* app = vcl::Application;
   std::uint64_t target = now_ + ms;
-  for (;;) {
-    if (app != nullptr) {
-      while (app->HandleMessage(now_)) {
-      }
-      app->Idle();
+  // Each step fires only the ticks due by the moment it started: a handler
+  // that moves the clock on must not keep the step going for ever.
+  auto step = [app](std::uint64_t limit) {
+    if (app == nullptr) return;
+    while (app->HandleMessage(limit)) {
     }
+    app->Idle();
+  };
+  for (;;) {
+    step(now_);
     std::optional<std::uint64_t> due = app != nullptr ? app->NextTimerDue() : std::nullopt;
     if (!due || *due > target) break;
     now_ = std::max(now_, *due);
   }
-  now_ = target;
-  if (app != nullptr) {
-    while (app->HandleMessage(now_)) {
-    }
-    app->Idle();
-  }
+  // The clock never goes back, even when handlers took it past the target.
+  now_ = std::max(now_, target);
+  step(target);
 }
 
 void THeadlessBackend::SetScreenSize(int width, int height) {

@@ -42,7 +42,8 @@ class THeadlessBackend : public vcl::TBackend {
   // --- TBackend ---
   std::uint64_t NowMs() override { return now_; }
   void PumpEvents() override {}
-  // Runs the next of `idleActions` if there is one; otherwise moves the
+  // Runs the next of `idleActions` if there is one (what escapes it goes to
+  // the default exception handling, as from real input); otherwise moves the
   // virtual clock to `untilMs`; with nothing to wait for it raises, since a
   // test would otherwise hang.
   void WaitForEvents(std::optional<std::uint64_t> untilMs) override;
@@ -60,6 +61,9 @@ class THeadlessBackend : public vcl::TBackend {
   // Runs the message loop while the virtual clock advances by `ms`: every
   // timer tick due on the way is dispatched at its own moment.
   void AdvanceTime(std::uint64_t ms);
+  // Moves the virtual clock by `ms` without running the loop: the time a
+  // slow handler takes.
+  void SpendTime(std::uint64_t ms) { now_ += ms; }
   void SetScreenSize(int width, int height);
 
   // The window state of a form (null when it has no window).
