@@ -37,7 +37,13 @@ void TTimer::Restart() {
 void TTimer::Fire() {
   // The next period starts now; a late tick is not made up for.
   Restart();
-  if (OnTimer) OnTimer(this);
+  if (!OnTimer) return;
+  firing_ = true;
+  struct Firing {
+    bool& flag;
+    ~Firing() { flag = false; }
+  } firing{firing_};
+  OnTimer(this);
 }
 
 // --- TBevel ---

@@ -22,7 +22,9 @@ class TTimer : public TComponent {
   TNotifyEvent OnTimer;
 
   // --- used by the message loop ---
-  bool Running() const { return enabled_ && interval_ > 0 && OnTimer != nullptr; }
+  // Not while its own handler runs: ticks never overlap, even when the
+  // handler runs a nested loop.
+  bool Running() const { return enabled_ && interval_ > 0 && OnTimer != nullptr && !firing_; }
   std::uint64_t Due() const { return due_; }
   void Fire();
 
@@ -31,6 +33,7 @@ class TTimer : public TComponent {
  private:
   void Restart();
   bool enabled_ = true;
+  bool firing_ = false;
   unsigned interval_ = 1000;
   std::uint64_t due_ = 0;
 };
