@@ -88,6 +88,20 @@ TEST(AnimationStates, AFileWithOneFrameNeverRuns) {
   EXPECT_EQ(s.Screen(), "rkk");
 }
 
+TEST(AnimateSetter, OffAndOnAgainStartsTheCountOfPassesAfresh) {
+  Running s(ThreeFrames(2));
+  s.To(100);  // pass 1 played
+  ASSERT_EQ(s.g().FIteration, 2);
+  s.g().SetAnimate(false);
+  EXPECT_EQ(s.g().FIteration, 1);
+  s.g().SetAnimate(true);
+  Recorder r(s.h);
+  s.To(2000);
+  // Two whole passes again: 3 ticks each, the first drawing frame 1.
+  EXPECT_EQ(r.Count(true), 6);
+  EXPECT_EQ(s.g().FIteration, 3);
+}
+
 TEST(AnimateSetter, OnAfterALoadShowsFrameOneForTwiceItsInterval) {
   Running s(ThreeFrames(0), false);
   s.To(500);

@@ -1,0 +1,117 @@
+// Where the picture lands on the form: the precedence of Stretch, Tile and
+// Center, centring with negative offsets, tile counts and stretching, on the
+// opaque and the transparent painting paths.
+#include <gtest/gtest.h>
+
+#include "tests/gif_control/control_harness.h"
+
+namespace gif_test {
+namespace {
+
+constexpr std::uint32_t kForm = 0x808080;  // the form's colour, under the control
+
+// A picture whose colours tell the source pixel: x mod 15 and y mod 16. In
+// the transparent variant every fifth pixel along a diagonal is clear.
+GifSpec Pattern(int width, int height, bool transparent) {
+  GifSpec spec{width, height, {}, std::nullopt, {}};
+  for (int i = 0; i < 256; ++i)
+    spec.globalPalette.push_back(
+        static_cast<std::uint32_t>(((i % 16) * 16) << 16 | ((i / 16) * 16) << 8 | 0x40));
+  FrameSpec f = SolidFrame(0, 0, width, height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool clear = transparent && (x + 2 * y) % 5 == 0;
+      f.pixels[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint8_t>(clear ? 15 : x % 15 + 16 * (y % 16));
+    }
+  }
+  f.transparentIndex = transparent ? 15 : -1;
+  spec.frames.push_back(f);
+  return spec;
+}
+
+enum class Mode { kAt, kTile, kStretch };
+
+// The control's pixels expected for a composite `pic` placed at (ox, oy),
+// tiled from (0, 0), or stretched over the control by nearest neighbour with
+// the pixels that fall together ANDed (the default stretch mode), over the
+// form's colour.
+Raster Expected(const Raster& pic, int width, int height, Mode mode, int ox, int oy) {
+  Raster r{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int x0 = x - ox, x1 = x0 + 1, y0 = y - oy, y1 = y0 + 1;
+      if (mode == Mode::kTile) {
+        x0 = x % pic.width, x1 = x0 + 1, y0 = y % pic.height, y1 = y0 + 1;
+      } else if (mode == Mode::kStretch) {
+        x0 = x * pic.width / width;
+        x1 = pic.width > width ? (x + 1) * pic.width / width : x0 + 1;
+        y0 = y * pic.height / height;
+        y1 = pic.height > height ? (y + 1) * pic.height / height : y0 + 1;
+      }
+      if (x0 < 0 || y0 < 0 || x0 >= pic.width || y0 >= pic.height) {
+        r.px.push_back(kForm);
+        continue;
+      }
+      std::uint32_t image = 0xFFFFFF;
+      bool clear = true;
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const std::uint32_t p = pic.at(sx, sy);
+          image &= p == kClear ? 0 : p;
+          clear = clear && p == kClear;
+        }
+      }
+      r.px.push_back((clear ? kForm : 0) ^ image);
+    }
+  }
+  return r;
+}
+
+struct Case {
+  const char* name;
+  int width, height;                // the control
+  int pictureWidth, pictureHeight;  // the logical image
+  bool stretch, tile, center;
+  Mode mode;
+  int ox, oy;
+};
+
+const Case kCases[] = {
+    {"top-left", 103, 70, 100, 100, false, false, false, Mode::kAt, 0, 0},
+    {"centred: (103-100) div 2 = 1, (70-100) div 2 = -15", 103, 70, 100, 100, false, false, true,
+     Mode::kAt, 1, -15},
+    {"centred: -5 div 2 = -2", 100, 70, 105, 75, false, false, true, Mode::kAt, -2, -2},
+    {"centred smaller picture", 103, 70, 30, 20, false, false, true, Mode::kAt, 36, 25},
+    {"tile before center", 103, 70, 100, 100, false, true, true, Mode::kTile, 0, 0},
+    {"30x30 tiled in 100x60", 100, 60, 30, 30, false, true, false, Mode::kTile, 0, 0},
+    {"stretch before tile and center", 103, 70, 100, 100, true, true, true, Mode::kStretch, 0, 0},
+    {"stretch growing", 103, 70, 30, 20, true, false, false, Mode::kStretch, 0, 0},
+    {"stretch one axis", 100, 70, 100, 100, true, false, false, Mode::kStretch, 0, 0},
+    {"stretch at the same size: tile", 30, 30, 30, 30, true, true, false, Mode::kTile, 0, 0},
+    {"stretch at the same size: center", 30, 20, 30, 20, true, false, true, Mode::kAt, 0, 0},
+};
+
+TEST(PaintingPlacement, OptionPrecedenceOnBothPaths) {
+  for (bool transparent : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.name << (transparent ? ", transparent" : ", opaque"));
+      Harness h(c.width + 1, c.height + 1, static_cast<vcl::TColor>(kForm), c.width, c.height);
+      h.gif->SetStretch(c.stretch);
+      h.gif->SetTile(c.tile);
+      h.gif->SetCenter(c.center);
+      ASSERT_TRUE(h.Load(Pattern(c.pictureWidth, c.pictureHeight, transparent)));
+      h.Pump();
+      EXPECT_EQ(h.gif->FStretching, c.mode == Mode::kStretch);
+      const Raster want = Expected(Composite(*h.gif), c.width, c.height, c.mode, c.ox, c.oy);
+      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      // Nothing is drawn outside the control.
+      EXPECT_EQ(Diff(Surface(*h.form, c.width, 0, 1, c.height + 1),
+                     Raster{1, c.height + 1, std::vector<std::uint32_t>(c.height + 1, kForm)}),
+                "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gif_test
