@@ -7,17 +7,21 @@
 namespace {
 
 // A scratch memory context with a compatible bitmap, released on scope exit.
+// Without its bitmap the context would hold only its 1 x 1 stock bitmap, so
+// a scratch that cannot be made is reported and nothing is drawn from it.
 struct Scratch {
   HDC dc = 0;
   HBITMAP old = 0;
   Scratch(HDC compatible, int width, int height) {
     dc = CreateCompatibleDC(compatible);
-    old = SelectObject(dc, CreateCompatibleBitmap(compatible, width, height));
+    HBITMAP bitmap = dc ? CreateCompatibleBitmap(compatible, width, height) : HBITMAP(0);
+    if (bitmap) old = SelectObject(dc, bitmap);
   }
   ~Scratch() {
-    DeleteObject(SelectObject(dc, old));
-    DeleteDC(dc);
+    if (old) DeleteObject(SelectObject(dc, old));
+    if (dc) DeleteDC(dc);
   }
+  bool Made() const { return old != 0; }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 };
@@ -59,6 +63,7 @@ void TGIFImage::Paint() {
       y = (height - FImageHeight) / 2;
     }
     Scratch scratch(FCanvasDC, w, h);
+    if (!scratch.Made()) return;
     BitBlt(scratch.dc, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
     if (FStretching) {
       StretchBlt(scratch.dc, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);

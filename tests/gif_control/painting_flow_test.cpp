@@ -3,6 +3,7 @@
 // the first frame choosing the path, AutoSize, and a picture of no width.
 #include <gtest/gtest.h>
 
+#include "platform/gdi/memory_budget.h"
 #include "tests/gif_control/animation_recorder.h"
 
 namespace gif_test {
@@ -206,6 +207,25 @@ TEST(PaintingFlow, APictureOfNoWidthPaintsNothingWhenTiled) {
     h.Pump();
     EXPECT_EQ(Diff(h.ControlPixels(), Solid(103, 70, kGray)), "");
   }
+}
+
+TEST(PaintingFlow, AScratchBitmapThatCannotBeMadeShowsNothing) {
+  FrameSpec first = SolidFrame(0, 0, 20, 20, 1);
+  first.transparentIndex = 0;
+  FrameSpec second = SolidFrame(0, 0, 20, 20, 2);
+  second.transparentIndex = 0;
+  Harness h(40, 40, static_cast<vcl::TColor>(kGray), 20, 20);
+  ASSERT_TRUE(h.Load(GifSpec{20, 20, kColours, std::nullopt, {first, second}}));
+  h.Pump();
+  ASSERT_EQ(Diff(h.ControlPixels(), Solid(20, 20, kRed)), "");
+  const gdi::ObjectCounts before = gdi::LiveObjects();
+  // No room left for the 20 x 20 scratch bitmap.
+  const std::size_t limit = gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + 100);
+  h.gif->SetCurrentFrame(2);
+  gdi::SetMemoryLimitForTesting(limit);
+  EXPECT_EQ(Diff(h.ControlPixels(), Solid(20, 20, kRed)), "");
+  h.Pump();
+  EXPECT_EQ(gdi::LiveObjects(), before);
 }
 
 TEST(PaintingFlow, TicksAndPaintsLeaveNoObjectBehind) {
