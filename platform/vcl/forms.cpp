@@ -182,6 +182,12 @@ void TCustomForm::PaintUpdate() {
   update_ = {};
   erase_ = false;
   if (IsEmpty(region) || !surface_) return;
+  // What was drawn is shown even when a control's paint raises.
+  struct PresentOnExit {
+    TCustomForm& form;
+    RECT rect;
+    ~PresentOnExit() { form.Present(rect); }
+  } present{*this, region};
   if (erase) {
     SurfaceContext ctx(surface_, {0, 0}, region);
     FillSolidRect(ctx.dc, region, ColorToRGB(color_));
@@ -198,7 +204,6 @@ void TCustomForm::PaintUpdate() {
     message.DC = ctx.dc;
     control->Dispatch(message);
   }
-  Present(region);
 }
 
 void TCustomForm::Present(const RECT& rect) {

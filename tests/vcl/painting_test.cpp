@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/sysutils.h"
 #include "tests/vcl/vcl_fixture.h"
 
 namespace vcl_tests {
@@ -174,6 +176,72 @@ TEST_F(Painting, CanvasOfAControlWithoutASurfaceIsTheScreenUntilIdle) {
   vcl::Application->ProcessMessages();
   EXPECT_EQ(gdi::LiveObjects(), before);
 }
+
+TEST_F(Painting, WhatAPaintDrewBeforeItRaisedIsPresented) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {10, 10, 30, 30});
+  probe->onPaint = [](TProbe& p) {
+    vcl::FillSolidRect(p.Canvas()->Handle(), p.ClientRect(), kRed);
+    throw vcl::Exception("half done");
+  };
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(backend().errorBoxes.size(), 1u);
+  EXPECT_EQ(SurfacePixel(*form, 10, 10), Xrgb(kRed));
+  EXPECT_EQ(BoxOf(Presented(form).back()), (Box{10, 10, 30, 30}));
+  EXPECT_FALSE(form->HasUpdate());
+}
+
+struct BevelCase {
+  const char* name;
+  vcl::TBevelShape shape;
+  vcl::TBevelStyle style;
+  // Expected colours at the middle of the top, left, bottom and right
+  // edges, one pixel in on the top and left, and in the middle.
+  vcl::TColor top, left, bottom, right, innerTop, innerLeft, middle;
+};
+
+class BevelPaint : public Painting, public ::testing::WithParamInterface<BevelCase> {};
+
+TEST_P(BevelPaint, EdgesTakeTheShadowAndHighlightColours) {
+  const BevelCase& c = GetParam();
+  vcl::TForm* form = NewForm();
+  auto* bevel = vcl::Create<vcl::TBevel>(form);
+  bevel->SetParent(form);
+  bevel->SetBounds(10, 20, 40, 30);  // right edge x 49, bottom edge y 49
+  bevel->SetShape(c.shape);
+  bevel->SetStyle(c.style);
+  vcl::Application->ProcessMessages();
+  auto at = [&](int x, int y) { return SurfacePixel(*form, x, y); };
+  auto rgb = [](vcl::TColor color) { return Xrgb(vcl::ColorToRGB(color)); };
+  EXPECT_EQ(at(30, 20), rgb(c.top));
+  EXPECT_EQ(at(10, 35), rgb(c.left));
+  EXPECT_EQ(at(30, 49), rgb(c.bottom));
+  EXPECT_EQ(at(49, 35), rgb(c.right));
+  EXPECT_EQ(at(30, 21), rgb(c.innerTop));
+  EXPECT_EQ(at(11, 35), rgb(c.innerLeft));
+  EXPECT_EQ(at(30, 35), rgb(c.middle));
+}
+
+using vcl::clBtnHighlight;
+using vcl::clBtnShadow;
+using vcl::clNavy;
+using enum vcl::TBevelShape;
+using enum vcl::TBevelStyle;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BevelPaint,
+    ::testing::Values(BevelCase{"LoweredBox", bsBox, bsLowered, clBtnShadow, clBtnShadow,
+                                clBtnHighlight, clBtnHighlight, clNavy, clNavy, clNavy},
+                      BevelCase{"RaisedBox", bsBox, bsRaised, clBtnHighlight, clBtnHighlight,
+                                clBtnShadow, clBtnShadow, clNavy, clNavy, clNavy},
+                      BevelCase{"LoweredFrame", bsFrame, bsLowered, clBtnShadow, clBtnShadow,
+                                clBtnHighlight, clBtnHighlight, clBtnHighlight, clBtnHighlight,
+                                clNavy},
+                      BevelCase{"TopLine", bsTopLine, bsLowered, clBtnShadow, clNavy, clNavy,
+                                clNavy, clBtnHighlight, clNavy, clNavy},
+                      BevelCase{"Spacer", bsSpacer, bsLowered, clNavy, clNavy, clNavy, clNavy,
+                                clNavy, clNavy, clNavy}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vcl_tests
