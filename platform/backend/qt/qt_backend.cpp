@@ -21,7 +21,8 @@ char* argv[] = {programName, nullptr};
 }  // namespace
 
 TQtBackend::TQtBackend()
-    : app_(std::make_unique<QApplication>(argc, argv)),
+    : app_(QApplication::instance() == nullptr ? std::make_unique<QApplication>(argc, argv)
+                                               : nullptr),
       wake_(std::make_unique<QTimer>()),
       start_(std::chrono::steady_clock::now()) {
   QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));

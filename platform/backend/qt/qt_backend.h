@@ -27,7 +27,7 @@ std::string PrepareDisplay();
 
 class TQtBackend : public vcl::TBackend {
  public:
-  // Makes the Qt application; the command line is not read.
+  // Makes the Qt application (unless one exists); the command line is not read.
   TQtBackend();
   ~TQtBackend() override;
 

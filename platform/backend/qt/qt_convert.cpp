@@ -80,28 +80,13 @@ QFont ToQFont(const vcl::TFont& font) {
   return result;
 }
 
-namespace {
-// "*.GIF" as "*.[gG][iI][fF]": Qt's own matching may follow the file system.
-QString Caseless(const QString& pattern) {
-  QString out;
-  for (QChar c : pattern) {
-    if (c.isLetter() && c.toLower() != c.toUpper()) {
-      out += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-}  // namespace
-
 QStringList ToNameFilters(const std::string& filter) {
   QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns;
     for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      patterns << Caseless(p.trimmed());
+      patterns << p.trimmed();
     }
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
   }

@@ -24,8 +24,8 @@ QIcon ToQIcon(const vcl::TIcon& icon);
 QIcon GlyphToQIcon(HBITMAP glyph);
 // The nearest sans face at the font's pixel size.
 QFont ToQFont(const vcl::TFont& font);
-// "Description|pattern;pattern|..." as Qt name filters; the patterns match
-// without regard to case, as on the platform.
+// "Description|pattern;pattern|..." as Qt name filters. Qt's own dialog
+// matches them without regard to case, as the platform did.
 QStringList ToNameFilters(const std::string& filter);
 // The part of a hint before "|": what the tooltip shows.
 QString ShortHint(const std::string& hint);

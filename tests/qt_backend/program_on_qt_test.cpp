@@ -1,0 +1,88 @@
+// The program's two windows on the Qt backend: frameless windows in their
+// places presenting their surfaces, the button with its glyph and hint, the
+// bar's buttons, and the modal bar disabling the GIF window.
+#include <QIcon>
+#include <QImage>
+#include <QPushButton>
+
+#include "shell/program.h"
+#include "shell/restar.h"
+#include "shell/unit2.h"
+#include "tests/qt_backend/qt_fixture.h"
+
+namespace qt_tests {
+namespace {
+
+using vcl::Application;
+
+QPushButton* ButtonOf(vcl::TWinControl* control) {
+  auto* native = dynamic_cast<qtbackend::TQtControl*>(control->Native());
+  return native != nullptr ? native->Button() : nullptr;
+}
+
+TEST_F(QtBackendTest, GifWindowIsAFramelessWindowShowingItsSurfaceAndButton) {
+  CreateProgram();
+  Form2->Show();
+  Application->ProcessMessages();
+  QWidget* window = WidgetOf(Form2);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->geometry(), QRect(0, 667, 104, 71));
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->windowTitle(), "Form2");
+
+  QImage shown = window->grab().toImage();
+  EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0x008080u);     // the empty control: background
+  EXPECT_EQ(shown.pixel(103, 70) & 0xFFFFFF, 0x008080u);  // the strip it leaves
+
+  QPushButton* button = ButtonOf(Form2->BitBtn1);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentWidget(), window);
+  EXPECT_EQ(button->geometry(), QRect(33, 45, 28, 22));
+  EXPECT_TRUE(button->text().isEmpty());
+  EXPECT_EQ(button->toolTip(), "Right Click This Button ");
+  QImage glyph = button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(glyph.size(), QSize(16, 16));
+  EXPECT_EQ(qAlpha(glyph.pixel(0, 15)), 0);  // silver, the bottom-left colour
+  int blue = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) blue += glyph.pixel(x, y) == 0xFF0000FFu;
+  EXPECT_GT(blue, 5);
+}
+
+TEST_F(QtBackendTest, ShutdownBarIsModalOverADisabledGifWindow) {
+  CreateProgram();
+  Form2->Show();
+  Application->ProcessMessages();
+  bool gifEnabledMeanwhile = true;
+  QRect barPlace;
+  std::vector<std::string> captions;
+  std::vector<int> fontSizes;
+  Drive([&] {
+    QWidget* bar = WidgetOf(Form1);
+    if (bar == nullptr || !bar->isVisible()) return false;
+    gifEnabledMeanwhile = WidgetOf(Form2)->isEnabled();
+    barPlace = bar->geometry();
+    for (vcl::TButton* b : {Form1->Button1, Form1->Button3, Form1->Button4, Form1->Button2}) {
+      captions.push_back(ButtonOf(b)->text().toStdString());
+      fontSizes.push_back(ButtonOf(b)->font().pixelSize());
+    }
+    Form1->Button1->Click();  // X
+    return true;
+  });
+  Form2->BitBtn1->Click();
+  EXPECT_FALSE(gifEnabledMeanwhile);
+  EXPECT_EQ(barPlace, QRect(506, 689, 268, 49));
+  EXPECT_EQ(captions, (std::vector<std::string>{"X", "&LogOff", "Re&boot", "&Shutdown"}));
+  EXPECT_EQ(fontSizes, (std::vector<int>{13, 13, 13, 13}));
+  EXPECT_FALSE(WidgetOf(Form1)->isVisible());
+  EXPECT_TRUE(WidgetOf(Form2)->isEnabled());
+}
+
+TEST_F(QtBackendTest, ScreenIsThePrimaryScreensWholeSize) {
+  EXPECT_EQ(vcl::Screen->Width(), 1024);
+  EXPECT_EQ(vcl::Screen->Height(), 768);
+}
+
+}  // namespace
+}  // namespace qt_tests
