@@ -37,10 +37,22 @@ constexpr std::uint64_t First(std::uint64_t meta) {
 constexpr int Prefix(std::uint64_t meta) {
   return static_cast<int>(meta >> 48);
 }
+// The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
+// which so needs no other test to leave them to Run. Its algorithm's prefix is 0, as the
+// exact path expects.
+constexpr std::uint64_t kUnused = 0xFFFF;
 constexpr std::uint64_t Meta(std::uint64_t lm1, std::uint64_t chunkPrefix, std::uint64_t first,
                              std::uint64_t prefix) {
   return lm1 | chunkPrefix << 16 | first << 32 | prefix << 48;
 }
+
+// The table's literals for code sizes up to 8 (larger sizes take the exact path, which needs
+// only the algorithm's suffixes).
+constexpr std::array<String, 256> kLiterals = [] {
+  std::array<String, 256> t{};
+  for (std::uint64_t i = 0; i < t.size(); ++i) t[i] = {Meta(0, 0, i, 0), i};
+  return t;
+}();
 
 // Writes a string's lm1 + 1 indices at out, one 8-byte store per chunk from the end backwards;
 // the first store also writes up to 7 zero bytes after the string.
@@ -69,14 +81,13 @@ inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
   }
 }
 
-// Makes the table entry that `code` implies after prev (whose string is ps) and returns code's
-// string; code is a literal or at most next. Once the table is full next stays at kTableSize,
-// a scratch slot that no code reaches.
-inline String Step(String* table, int code, int prev, String ps, int& next, int& limit,
-                   int& codeWidth) {
+// Writes the table entry that `code` implies after prev (whose string is ps) into slot `next`
+// and returns code's string; code is a literal or at most next. Once the table is full the
+// slot is kTableSize, a scratch entry that no code reaches.
+inline String Step(String* table, std::size_t code, std::size_t prev, String ps, std::size_t next) {
   const std::uint64_t lm1 = Lm1(ps.meta) + 1;
   const std::uint64_t j = lm1 & 7;
-  const auto p = static_cast<std::uint64_t>(prev);
+  const std::uint64_t p = prev;
   // The new string's first index is prev's; its last is code's first, which for code == next
   // (the string being made) is that same first index, read back from the slot.
   table[next].meta =
@@ -86,13 +97,6 @@ inline String Step(String* table, int code, int prev, String ps, int& next, int&
   const std::uint64_t f = First(s.meta);
   table[next].chunk = j != 0 ? ps.chunk | f << (8 * j) : f;
   s.chunk = table[code].chunk;
-  if (next < kTableSize) {
-    ++next;
-    if (next >= limit && limit < kTableSize) {
-      limit *= 2;
-      ++codeWidth;
-    }
-  }
   return s;
 }
 
@@ -118,15 +122,13 @@ class Decoder {
         literalFrame_(codeSize > 8),
         rowp_(indices.data()) {
     // Only the literals and the clear and end codes need values now: the fast path writes every
-    // other entry before reading it, and the exact path clears what it reads (EnterLiteral).
-    for (int i = 0; i < clear_; ++i) {
-      table_[i] = {Meta(0, 0, static_cast<std::uint8_t>(i), 0), static_cast<std::uint8_t>(i)};
-      suffix_[i] = static_cast<std::uint16_t>(i);
+    // other entry before reading it, and the exact path clears what it reads (EnterLiteral). A
+    // frame must not pay for clearing 80 KiB.
+    if (!literalFrame_) {
+      std::memcpy(table_.data(), kLiterals.data(),
+                  sizeof(String) * static_cast<std::size_t>(clear_));
     }
-    for (int i = clear_; i < clear_ + 2; ++i) {
-      table_[i] = {0, 0};
-      suffix_[i] = 0;
-    }
+    table_[clear_] = table_[clear_ + 1] = String{kUnused, 0};
     Reset();
   }
 
@@ -157,6 +159,15 @@ class Decoder {
   void Raw(int code);
   void Fast(int code);
   bool Literal(int code);
+  void Grow() {
+    if (next_ < kTableSize) {
+      ++next_;
+      if (next_ >= limit_ && limit_ < kTableSize) {
+        limit_ *= 2;
+        ++codeWidth_;
+      }
+    }
+  }
   void WriteAcrossRows(String s);
   void PutValue(int value);
   void RowDone();
@@ -187,6 +198,7 @@ class Decoder {
   // the clear code or above, or a code beyond next_, breaks that until the next clear code;
   // meanwhile codes are expanded exactly as the algorithm does, through the stack.
   bool literal_ = false;
+  bool suffixReady_ = false;  // suffix_ holds the literals and the clear and end codes
 
   // Output place.
   std::uint8_t* rowp_;
@@ -216,6 +228,11 @@ void Decoder::Reset() {
 // clear code leaves.
 void Decoder::EnterLiteral() {
   if (literal_) return;
+  if (!suffixReady_) {
+    for (int i = 0; i < clear_; ++i) suffix_[i] = static_cast<std::uint16_t>(i);
+    suffix_[clear_] = suffix_[clear_ + 1] = 0;
+    suffixReady_ = true;
+  }
   if (!literalFrame_) {
     for (int i = clear_ + 2; i < next_; ++i) {
       suffix_[i] = static_cast<std::uint8_t>(table_[i].chunk >> (8 * (Lm1(table_[i].meta) & 7)));
@@ -263,16 +280,23 @@ int Decoder::Run() {
 // or kPixelsComplete.
 int Decoder::FastLoop() {
   String* const table = table_.data();
-  const auto clear = static_cast<unsigned>(clear_);
   BitBuffer b = buf_;
   int codeWidth = codeWidth_;
   std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
-  int next = next_;
-  int limit = limit_;
-  int prev = prev_;
-  String ps = StringOf(prev);
+  auto next = static_cast<std::size_t>(next_);
+  auto prev = static_cast<std::size_t>(prev_);
+  String ps = StringOf(prev_);
+  // Table growth with one test per code: when next reaches the barrier, widen the codes, or
+  // stop counting once the table is full (the scratch slot then takes the entries).
+  std::size_t step = next < kTableSize ? 1 : 0;
+  const auto barrierFor = [&] {
+    return limit_ < kTableSize ? static_cast<std::size_t>(limit_)
+           : step != 0         ? std::size_t{kTableSize}
+                               : ~std::size_t{0};
+  };
+  std::size_t barrier = barrierFor();
   std::uint8_t* out = rowp_ + col_;
-  int code;
+  int result;
   for (;;) {
     std::uint8_t* const lastPixel = rowp_ + frameWidth_ - 1;
     std::uint8_t* const strideEnd = rowp_ + stride8_;
@@ -280,29 +304,48 @@ int Decoder::FastLoop() {
       if (b.count < codeWidth) {
         b = reader_.Refill(b);
         if (b.count < codeWidth) {
-          code = -1;
+          result = -1;
           goto leave;
         }
       }
-      code = static_cast<int>(b.bits & codeMask);
+      const std::size_t code = b.bits & codeMask;
       b.bits >>= codeWidth;
       b.count -= codeWidth;
-      if (static_cast<unsigned>(code) - clear < 2 || code > next) goto leave;
-      const int width = codeWidth;
-      ps = Step(table, code, prev, ps, next, limit, codeWidth);
-      if (codeWidth != width) codeMask = (std::uint64_t{1} << codeWidth) - 1;
-      prev = code;
-      const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(ps.meta));
+      if (code > next) {
+        result = static_cast<int>(code);
+        goto leave;
+      }
+      // For a clear or end code this writes only the slot of next, which a later code rewrites
+      // before it is read.
+      const String s = Step(table, code, prev, ps, next);
+      const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(s.meta));
       const std::ptrdiff_t beforeLast = lastPixel - out;
       // The chunk stores may write zeros past the string as far as the row's padding ends.
-      if ((lm1 | 7) < beforeLast) {
-        Expand(out, ps, table);
+      const bool wide = (lm1 | 7) < beforeLast;
+      if (!wide && Lm1(s.meta) == kUnused) {
+        result = static_cast<int>(code);
+        goto leave;
+      }
+      next += step;
+      if (next >= barrier) {
+        if (next >= static_cast<std::size_t>(limit_) && limit_ < kTableSize) {
+          limit_ *= 2;
+          ++codeWidth;
+          codeMask = (std::uint64_t{1} << codeWidth) - 1;
+        }
+        if (next >= kTableSize) step = 0;
+        barrier = barrierFor();
+      }
+      prev = code;
+      ps = s;
+      if (wide) {
+        Expand(out, s, table);
       } else if (lm1 >= beforeLast) {
         break;
       } else if ((lm1 | 7) < strideEnd - out) {
-        Expand(out, ps, table);
+        Expand(out, s, table);
       } else {
-        ExpandExact(out, ps, table);
+        ExpandExact(out, s, table);
       }
       out += lm1 + 1;
     }
@@ -311,18 +354,17 @@ int Decoder::FastLoop() {
     WriteAcrossRows(ps);
     out = rowp_ + col_;
     if (done_) {
-      code = kPixelsComplete;
+      result = kPixelsComplete;
       break;
     }
   }
 leave:
   buf_ = b;
   codeWidth_ = codeWidth;
-  next_ = next;
-  limit_ = limit;
-  prev_ = prev;
+  next_ = static_cast<int>(next);
+  prev_ = static_cast<int>(prev);
   if (!done_) col_ = static_cast<int>(out - rowp_);
-  return code;
+  return result;
 }
 
 // The first code after a clear code (or of the data) is a colour index as it stands.
@@ -339,7 +381,10 @@ void Decoder::Raw(int code) {
 }
 
 void Decoder::Fast(int code) {
-  const String s = Step(table_.data(), code, prev_, StringOf(prev_), next_, limit_, codeWidth_);
+  const String s =
+      Step(table_.data(), static_cast<std::size_t>(code), static_cast<std::size_t>(prev_),
+           StringOf(prev_), static_cast<std::size_t>(next_));
+  Grow();
   prev_ = code;
   if (!done_) WriteAcrossRows(s);
 }
@@ -363,12 +408,8 @@ bool Decoder::Literal(int code) {
   if (next_ < kTableSize) {
     table_[next_].meta = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
     suffix_[next_] = static_cast<std::uint16_t>(first_);
-    ++next_;
-    if (next_ >= limit_ && limit_ < kTableSize) {
-      limit_ *= 2;
-      ++codeWidth_;
-    }
   }
+  Grow();
   prev_ = inCode;
   while (n > 0 && !done_) PutValue(stack_[--n]);
   return true;
@@ -381,7 +422,12 @@ void Decoder::WriteAcrossRows(String s) {
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
     const int n = std::min(left, frameWidth_ - col_);
-    std::memcpy(rowp_ + col_, src, static_cast<std::size_t>(n));
+    std::uint8_t* dst = rowp_ + col_;
+    if (n <= 16) {
+      for (int k = 0; k < n; ++k) dst[k] = src[k];
+    } else {
+      std::memcpy(dst, src, static_cast<std::size_t>(n));
+    }
     col_ += n;
     src += n;
     left -= n;
