@@ -1,0 +1,210 @@
+// One image at a time: its timing and disposal from the control extension,
+// its colour table, its picture and mask, its save bitmaps, frames without
+// pixels.
+#include <string>
+
+#include "tests/reader/reader_fixture.h"
+#include "tests/reader/test_values.h"
+
+namespace reader_test {
+namespace {
+
+const std::vector<std::uint8_t> kPixels = {1, 2, 3, 4};
+
+UINT PaletteSize(const TFrame& f) {
+  return GetPaletteEntries(f.FBitmap->Palette(), 0, 0, nullptr);
+}
+
+TEST_F(ReaderTest, FrameWithoutControlExtension) {
+  GifBytes g;
+  g.Start(2, 2).Frame(0, 0, 2, 2, kPixels);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  ASSERT_EQ(gif->FFrameCount, 1);
+  const TFrame& f = Frame(1);
+  EXPECT_EQ(f.FDisposal, 0);
+  EXPECT_EQ(f.FDelay, 1);
+  EXPECT_FALSE(f.FTransparent);
+  EXPECT_EQ(f.FMask, nullptr);
+  EXPECT_EQ(f.FSavedBitmap, nullptr);
+  EXPECT_EQ(FrameIndices(f), Ints(kPixels));
+}
+
+struct ControlCase {
+  int disposal;
+  int delayCs;
+  int wantDisposal;
+  int wantDelay;
+};
+
+class ControlFields : public ReaderTest, public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlFields, GiveDisposalDelayAndSaveBitmaps) {
+  const ControlCase& c = GetParam();
+  GifBytes g;
+  g.Start(9, 9).Control(c.disposal, c.delayCs).Frame(2, 1, 5, 3, Ramp(15));
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  const TFrame& f = Frame(1);
+  EXPECT_EQ(f.FDisposal, c.wantDisposal);
+  EXPECT_EQ(f.FDelay, c.wantDelay);
+  if (c.wantDisposal == 3) {
+    ASSERT_NE(f.FSavedBitmap, nullptr);
+    ASSERT_NE(f.FSavedMask, nullptr);
+    EXPECT_EQ(f.FSavedBitmap->Width(), 5);
+    EXPECT_EQ(f.FSavedBitmap->Height(), 3);
+    EXPECT_FALSE(f.FSavedBitmap->Monochrome());
+    EXPECT_EQ(f.FSavedMask->Width(), 5);
+    EXPECT_EQ(f.FSavedMask->Height(), 3);
+    EXPECT_TRUE(f.FSavedMask->Monochrome());
+  } else {
+    EXPECT_EQ(f.FSavedBitmap, nullptr);
+    EXPECT_EQ(f.FSavedMask, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ControlFields,
+                         testing::Values(ControlCase{0, 5, 0, 50}, ControlCase{1, 0, 1, 1},
+                                         ControlCase{2, 1, 2, 10}, ControlCase{3, 7, 3, 70},
+                                         ControlCase{4, 65535, 2, 655350}, ControlCase{5, 2, 2, 20},
+                                         ControlCase{6, 3, 2, 30}, ControlCase{7, 4, 2, 40}));
+
+// Local table sizes: 2^(bits + 1) entries read, so the next block is found.
+class LocalTable : public ReaderTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LocalTable, HasTwoToTheBitsPlusOneEntries) {
+  const int bits = GetParam();
+  const int entries = 2 << bits;
+  GifBytes g;
+  g.Header().Screen(2, 2).Frame(0, 0, 2, 2, kPixels, bits).Frame(0, 0, 2, 2, kPixels, bits);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  ASSERT_EQ(gif->FFrameCount, 2);
+  EXPECT_TRUE(Frame(1).FHasLocalPalette);
+  EXPECT_EQ(Frame(1).FColorBits, bits + 1);
+  EXPECT_EQ(PaletteSize(Frame(1)), static_cast<UINT>(entries));
+  EXPECT_EQ(FrameIndices(Frame(2)), Visible(Ints(kPixels), entries));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, LocalTable, testing::Values(0, 1, 6, 7));
+
+TEST_F(ReaderTest, FrameAfterLargeLocalTableReadsTheWholeGlobalTable) {
+  GifBytes g;
+  g.Header().Screen(2, 2, 0x80).Table(0);  // 2 entries in the file
+  g.Frame(0, 0, 2, 2, kPixels, 7).Frame(0, 0, 2, 2, kPixels);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  const TFrame& f = Frame(2);
+  EXPECT_FALSE(f.FHasLocalPalette);
+  EXPECT_EQ(f.FColorBits, 0);
+  EXPECT_EQ(f.FPalette, gif->FGlobalPalette.data());
+  EXPECT_EQ(PaletteSize(f), 256u);
+  EXPECT_EQ(FrameIndices(f), (std::vector<int>{1, -1, -1, -1}));  // 2 and up are zero
+}
+
+// The picture is black exactly where the mask is white, and only the
+// transparent index is white.
+struct TransparencyCase {
+  std::string name;
+  std::vector<std::uint8_t> pixels;  // 3 × 2
+  int transparentIndex;
+};
+
+class Transparency : public ReaderTest, public testing::WithParamInterface<TransparencyCase> {};
+
+TEST_P(Transparency, MaskAndPremultipliedPicture) {
+  const TransparencyCase& c = GetParam();
+  GifBytes g;
+  g.Start(3, 2).Control(0, 0, c.transparentIndex).Frame(0, 0, 3, 2, c.pixels);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  const TFrame& f = Frame(1);
+  ASSERT_TRUE(f.FTransparent);
+  EXPECT_EQ(f.FTransparentIndex, c.transparentIndex);
+  const auto mask = MaskValues(f);
+  const auto picture = FrameIndices(f);
+  ASSERT_EQ(mask.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const bool transparent = c.pixels[i] == c.transparentIndex;
+    EXPECT_EQ(mask[i], transparent ? 1 : 0) << i;
+    EXPECT_EQ(picture[i], transparent ? -1 : c.pixels[i]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, Transparency,
+                         testing::Values(TransparencyCase{"Some", {1, 7, 7, 2, 7, 3}, 7},
+                                         TransparencyCase{"IndexZero", {0, 5, 0, 5, 5, 0}, 0},
+                                         TransparencyCase{"Absent", {1, 2, 3, 4, 5, 6}, 9},
+                                         TransparencyCase{"All", {4, 4, 4, 4, 4, 4}, 4}),
+                         [](const auto& info) { return info.param.name; });
+
+// A raw code of 256 or more after a clear code keeps its low byte as the
+// pixel but never matches the transparent index.
+TEST_F(ReaderTest, RawCodeAboveTheIndicesIsNeverTransparent) {
+  CodeStream s(8);
+  s.Clear().Raw(300).Code(44).End();
+  GifBytes g;
+  g.Start(2, 1).Control(0, 0, 44).Descriptor(0, 0, 2, 1).Raw(ImageData(8, s.bytes()));
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  EXPECT_EQ(MaskValues(Frame(1)), (std::vector<int>{0, 1}));
+  EXPECT_EQ(FrameIndices(Frame(1)), (std::vector<int>{44, -1}));
+}
+
+TEST_F(ReaderTest, FramesWithoutLocalTableLeaveTheGlobalTableAlone) {
+  GifBytes g;
+  g.Start(2, 2).Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels, 1);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  const auto global = gif->FGlobalPalette;
+  gif->ClearFrames();
+  EXPECT_EQ(gif->FGlobalPalette, global);
+  ASSERT_TRUE(Parse(g.bytes()));
+  EXPECT_EQ(FrameIndices(Frame(1)), Ints(kPixels));
+}
+
+// Frames without pixels keep their place, timing and disposal; their data
+// is passed and nothing is written.
+struct EmptyFrameCase {
+  std::string name;
+  int width;
+  int height;
+  int disposal;
+  int transparentIndex;
+};
+
+class EmptyFrame : public ReaderTest, public testing::WithParamInterface<EmptyFrameCase> {};
+
+TEST_P(EmptyFrame, IsKeptWithItsDelayAndDisposal) {
+  const EmptyFrameCase& c = GetParam();
+  CodeStream s(2);
+  s.Literal(kPixels).End();
+  const int sizes[] = {1, 2};
+  GifBytes g;
+  g.Start(3, 3).Control(c.disposal, 7, c.transparentIndex).Descriptor(1, 1, c.width, c.height);
+  g.Raw(ImageData(2, s.bytes(), sizes)).Frame(0, 0, 2, 2, kPixels);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  ASSERT_EQ(gif->FFrameCount, 2);
+  const TFrame& f = Frame(1);
+  EXPECT_EQ(f.FWidth, c.width);
+  EXPECT_EQ(f.FHeight, c.height);
+  EXPECT_EQ(f.FDelay, 70);
+  EXPECT_EQ(f.FDisposal, c.disposal);
+  EXPECT_EQ(f.FTransparent, c.transparentIndex >= 0);
+  EXPECT_EQ(FrameIndices(Frame(2)), Ints(kPixels));
+  EXPECT_EQ(gif->FImageWidth, std::max(3, 1 + c.width));
+  // Stepping through and painting both frames draws nothing of the empty one.
+  for (int round = 0; round < 2; ++round) {
+    gif->DisposeFrame(1);
+    gif->FCurrentFrame = 2;
+    gif->DrawCurrentFrame();
+    gif->DisposeFrame(2);
+    gif->FCurrentFrame = 1;
+    gif->DrawCurrentFrame();
+    gif->SetTile(round == 1);
+    Pump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, EmptyFrame,
+                         testing::Values(EmptyFrameCase{"NoWidthRestorePrevious", 0, 3, 3, 2},
+                                         EmptyFrameCase{"NoHeight", 3, 0, 2, -1},
+                                         EmptyFrameCase{"NoSide", 0, 0, 1, 0},
+                                         EmptyFrameCase{"WideWithoutRows", 65535, 0, 3, 1}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reader_test

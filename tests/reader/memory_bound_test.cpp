@@ -1,0 +1,100 @@
+// The 2 GiB bound: a file whose frames and buffers cannot fit fails the load
+// as running out of memory does, before the memory is taken; files that fit
+// load.
+#include <string>
+
+#include "tests/reader/reader_fixture.h"
+#include "tests/reader/test_values.h"
+
+namespace reader_test {
+namespace {
+
+// One short code: the frame's size costs memory, not its data.
+Bytes Dot() {
+  CodeStream s(2);
+  s.Clear().Raw(1).End();
+  return ImageData(2, s.bytes());
+}
+
+struct HugeCase {
+  std::string name;
+  int screenWidth, screenHeight;
+  int left, top, width, height;
+  int transparentIndex = -1;
+};
+
+class TooLarge : public ReaderTest, public testing::WithParamInterface<HugeCase> {};
+
+TEST_P(TooLarge, FailsAsOutOfMemoryAndClears) {
+  const HugeCase& c = GetParam();
+  GifBytes small;
+  small.Start(2, 2).Control(0, 0, 1).Frame(0, 0, 2, 2, Ramp(4));
+  ASSERT_TRUE(LoadFile(small.Trailer().bytes()));
+  ASSERT_NE(gif->FMaskDC, 0);
+
+  GifBytes g;
+  g.Start(c.screenWidth, c.screenHeight).Frame(0, 0, 1, 1, Ramp(1));
+  g.Control(3, 1, c.transparentIndex).Descriptor(c.left, c.top, c.width, c.height).Raw(Dot());
+  EXPECT_FALSE(LoadFile(g.Trailer().bytes()));
+  EXPECT_EQ(gif->FStatus, 2);
+  EXPECT_EQ(gif->FFrameCount, 0);
+  EXPECT_TRUE(gif->FEmpty);
+  EXPECT_EQ(gif->FFileName, "");
+  EXPECT_EQ(gif->FImageDC, 0);
+  EXPECT_EQ(gif->FMaskDC, 0);
+  EXPECT_EQ(gif->FStream->Size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, TooLarge,
+    testing::Values(HugeCase{"Screen", 65535, 65535, 0, 0, 1, 1},
+                    HugeCase{"Frame", 1, 1, 0, 0, 65535, 65535},
+                    HugeCase{"FrameFarOut", 1, 1, 65535, 65535, 1, 1},
+                    // 1.6 GiB of composite, and as much again for the frame.
+                    HugeCase{"FrameAndComposite", 20000, 20000, 0, 0, 20000, 20000},
+                    // Each fits alone; the frame's picture, mask and save
+                    // bitmaps together do not.
+                    HugeCase{"FrameWithItsBitmaps", 1, 1, 0, 0, 12000, 12000, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// Many frames that each fit: the bound stops the load once they add up.
+TEST_F(ReaderTest, ManyFramesFailAtTheBound) {
+  GifBytes g;
+  g.Start(1, 1);
+  for (int i = 0; i < 64; ++i) g.Descriptor(0, 0, 128, 128).Raw(Dot());
+  const Bytes bytes = g.Trailer().bytes();
+  {
+    // 64 pictures of 64 KiB each.
+    MemoryLimit limit(gdi::LiveMemory() + bytes.size() + (2 << 20));
+    EXPECT_FALSE(LoadFile(bytes));
+    EXPECT_EQ(gif->FStatus, 2);
+    EXPECT_EQ(gif->FFrameCount, 0);
+  }
+  {
+    MemoryLimit limit(gdi::LiveMemory() + bytes.size() + (6 << 20));
+    EXPECT_TRUE(LoadFile(bytes));
+    EXPECT_EQ(gif->FFrameCount, 64);
+  }
+}
+
+// Refusing up front must not refuse what would load: a 256 × 256 frame
+// needs its picture and the composite (256 KiB each) at once, while its
+// index buffer (64 KiB) is gone before the composite is made.
+TEST_F(ReaderTest, BoundRefusesOnlyWhatCannotFit) {
+  GifBytes g;
+  g.Start(1, 1, -1).Descriptor(0, 0, 256, 256).Raw(Dot());
+  const Bytes bytes = g.Trailer().bytes();
+  const std::size_t need = bytes.size() + 2 * (256 << 10);
+  const std::size_t base = gdi::LiveMemory();
+  {
+    MemoryLimit limit(base + need - (16 << 10));
+    EXPECT_FALSE(LoadFile(bytes));
+    EXPECT_EQ(gif->FStatus, 2);
+  }
+  MemoryLimit limit(base + need + (16 << 10));
+  EXPECT_TRUE(LoadFile(bytes));
+  EXPECT_EQ(gif->FFrameCount, 1);
+}
+
+}  // namespace
+}  // namespace reader_test
