@@ -183,6 +183,14 @@ void TControlCanvas::CreateHandle() {
   if (Application != nullptr) Application->RegisterCanvas(this);
 }
 
+void TControlCanvas::FollowControl() {
+  if (handle_ == 0 || !owned_ || screen_) return;
+  POINT o = control_->FormOrigin();
+  SetViewportOrgEx(handle_, o.x, o.y, nullptr);
+  SelectClipRgn(handle_, nullptr);
+  IntersectClipRect(handle_, 0, 0, control_->Width(), control_->Height());
+}
+
 void TControlCanvas::FreeContext() {
   if (handle_ == 0 || !owned_) return;
   if (screen_) {
@@ -207,6 +215,11 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(t
 
 TGraphicControl::~TGraphicControl() {
   canvas_.FreeContext();
+}
+
+void TGraphicControl::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  canvas_.FollowControl();
 }
 
 void TGraphicControl::Dispatch(TMessage& message) {

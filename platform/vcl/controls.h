@@ -168,6 +168,9 @@ class TControlCanvas : public TCanvas {
   ~TControlCanvas() override;
   // Frees a context made on demand and presents what was drawn through it.
   void FreeContext();
+  // Aims a context made on demand at the control's current rectangle (after
+  // a move or resize), keeping the handle valid for whoever holds it.
+  void FollowControl();
   bool DrawsOn(HBITMAP surface) const { return owned_ && !screen_ && surface_ == surface; }
 
  protected:
@@ -187,6 +190,7 @@ class TGraphicControl : public TControl {
 
   TCanvas* Canvas() { return &canvas_; }
 
+  void SetBounds(int left, int top, int width, int height) override;
   void Dispatch(TMessage& message) override;
   // The inherited WM_PAINT handling: with a context in the message, make it
   // the canvas's handle, Paint, and drop the handle again (also when Paint

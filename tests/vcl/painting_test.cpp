@@ -167,6 +167,23 @@ TEST_F(Painting, CanvasOutsideAPaintDrawsOnTheSurfaceUntilTheLoopIsIdle) {
   EXPECT_EQ(BoxOf(Presented(form).back()), (Box{20, 30, 60, 70}));
 }
 
+TEST_F(Painting, CanvasOutsideAPaintFollowsTheControlWhenItMoves) {
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {0, 0, 20, 20});
+  vcl::Application->ProcessMessages();
+  HDC dc = probe->Canvas()->Handle();
+  probe->SetBounds(40, 50, 10, 30);
+  EXPECT_EQ(probe->Canvas()->Handle(), dc);  // still valid for whoever holds it
+  EXPECT_EQ(BoxOf(probe->Canvas()->ClipRect()), (Box{0, 0, 10, 30}));
+  vcl::FillSolidRect(dc, {0, 0, 100, 100}, kRed);
+  EXPECT_EQ(SurfacePixel(*form, 40, 50), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 49, 79), Xrgb(kRed));
+  EXPECT_EQ(SurfacePixel(*form, 50, 50), kNavy);
+  EXPECT_EQ(SurfacePixel(*form, 5, 5), kNavy);
+  vcl::Application->ProcessMessages();
+  EXPECT_FALSE(probe->Canvas()->HandleAllocated());
+}
+
 TEST_F(Painting, CanvasOfAControlWithoutASurfaceIsTheScreenUntilIdle) {
   auto* probe = vcl::Create<TProbe>(vcl::Application);
   const gdi::ObjectCounts before = gdi::LiveObjects();
