@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -30,7 +31,8 @@ constexpr std::uint64_t Lm1(std::uint64_t meta) {
 constexpr int ChunkPrefix(std::uint64_t meta) {
   return static_cast<int>((meta >> 16) & 0xFFFF);
 }
-constexpr std::uint64_t kFirstBits = std::uint64_t{0xFF} << 32;
+constexpr std::uint64_t kChunkPrefixBits = 0xFFFF0000;
+constexpr std::uint64_t kBelowPrefix = (std::uint64_t{1} << 48) - 1;
 constexpr std::uint64_t First(std::uint64_t meta) {
   return (meta >> 32) & 0xFF;
 }
@@ -54,29 +56,61 @@ constexpr std::array<String, 256> kLiterals = [] {
   return t;
 }();
 
+// memcpy for the few bytes at a row's end, without a call: two overlapping moves.
+inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const auto size = static_cast<std::size_t>(n);
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, size);
+      return;
+    }
+    std::uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + size - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + size - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + size - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + size - 4, &b, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[size / 2] = src[size / 2];
+    dst[size - 1] = src[size - 1];
+  }
+}
+
+// Stores a chunk's 8 indices in order: index j is in bits 8j to 8j + 7.
+inline void StoreChunk(std::uint8_t* q, std::uint64_t chunk) {
+  if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap64(chunk);
+  std::memcpy(q, &chunk, 8);
+}
+
 // Writes a string's lm1 + 1 indices at out, one 8-byte store per chunk from the end backwards;
 // the first store also writes up to 7 zero bytes after the string.
 inline void Expand(std::uint8_t* out, String s, const String* table) {
   std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
-  std::memcpy(q, &s.chunk, 8);
+  StoreChunk(q, s.chunk);
   int code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
-    std::memcpy(q, &table[code].chunk, 8);
+    StoreChunk(q, table[code].chunk);
     code = ChunkPrefix(table[code].meta);
   }
 }
 
-// The same without writing past the string: its last chunk byte by byte.
+// The same without writing past the string's end.
 inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
   std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
-  for (std::uint64_t k = 0, c = s.chunk; k <= (Lm1(s.meta) & 7); ++k, c >>= 8) {
-    q[k] = static_cast<std::uint8_t>(c);
-  }
+  std::array<std::uint8_t, 8> last;
+  StoreChunk(last.data(), s.chunk);
+  CopyShort(q, last.data(), static_cast<int>(Lm1(s.meta) & 7) + 1);
   int code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
-    std::memcpy(q, &table[code].chunk, 8);
+    StoreChunk(q, table[code].chunk);
     code = ChunkPrefix(table[code].meta);
   }
 }
@@ -85,13 +119,15 @@ inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
 // and returns code's string; code is a literal or at most next. Once the table is full the
 // slot is kTableSize, a scratch entry that no code reaches.
 inline String Step(String* table, std::size_t code, std::size_t prev, String ps, std::size_t next) {
-  const std::uint64_t lm1 = Lm1(ps.meta) + 1;
-  const std::uint64_t j = lm1 & 7;
-  const std::uint64_t p = prev;
-  // The new string's first index is prev's; its last is code's first, which for code == next
-  // (the string being made) is that same first index, read back from the slot.
-  table[next].meta =
-      lm1 | (j != 0 ? ps.meta & 0xFFFF0000 : p << 16) | (ps.meta & kFirstBits) | p << 48;
+  // One more index than prev, prev's first index, and prev as the algorithm's prefix.
+  std::uint64_t m = ((ps.meta & kBelowPrefix) + 1) | static_cast<std::uint64_t>(prev) << 48;
+  const std::uint64_t j = m & 7;  // place of the new index in the last chunk
+  if (j == 0) [[unlikely]] {
+    m = (m & ~kChunkPrefixBits) | static_cast<std::uint64_t>(prev) << 16;
+  }
+  table[next].meta = m;
+  // The new index is code's first, which for code == next (the string being made) is prev's
+  // first, read back from the slot.
   String s;
   s.meta = table[code].meta;
   const std::uint64_t f = First(s.meta);
@@ -311,7 +347,7 @@ int Decoder::FastLoop() {
       const std::size_t code = b.bits & codeMask;
       b.bits >>= codeWidth;
       b.count -= codeWidth;
-      if (code > next) {
+      if (code > next) [[unlikely]] {
         result = static_cast<int>(code);
         goto leave;
       }
@@ -322,12 +358,12 @@ int Decoder::FastLoop() {
       const std::ptrdiff_t beforeLast = lastPixel - out;
       // The chunk stores may write zeros past the string as far as the row's padding ends.
       const bool wide = (lm1 | 7) < beforeLast;
-      if (!wide && Lm1(s.meta) == kUnused) {
+      if (!wide && Lm1(s.meta) == kUnused) [[unlikely]] {
         result = static_cast<int>(code);
         goto leave;
       }
       next += step;
-      if (next >= barrier) {
+      if (next >= barrier) [[unlikely]] {
         if (next >= static_cast<std::size_t>(limit_) && limit_ < kTableSize) {
           limit_ *= 2;
           ++codeWidth;
@@ -338,7 +374,7 @@ int Decoder::FastLoop() {
       }
       prev = code;
       ps = s;
-      if (wide) {
+      if (wide) [[likely]] {
         Expand(out, s, table);
       } else if (lm1 >= beforeLast) {
         break;
@@ -422,12 +458,7 @@ void Decoder::WriteAcrossRows(String s) {
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
     const int n = std::min(left, frameWidth_ - col_);
-    std::uint8_t* dst = rowp_ + col_;
-    if (n <= 16) {
-      for (int k = 0; k < n; ++k) dst[k] = src[k];
-    } else {
-      std::memcpy(dst, src, static_cast<std::size_t>(n));
-    }
+    CopyShort(rowp_ + col_, src, n);
     col_ += n;
     src += n;
     left -= n;
