@@ -23,6 +23,8 @@ class ProgramTest(unittest.TestCase):
 
     def setUp(self):
         self.desktop.mock().ClearCalls()
+        # Away from where the windows come, so no tooltip covers them.
+        self.desktop.pointer(SCREEN[0] // 2, 100)
         self.program = self.desktop.start_program()
         self.addCleanup(self._end_program)
         self.gif = self.desktop.wait_window(GIF_WINDOW)
@@ -51,7 +53,9 @@ class ProgramTest(unittest.TestCase):
     def open_menu(self):
         """Right-clicks the button; returns the menu's rectangle."""
         self.desktop.click(*self.button_centre(), button=3)
-        return wait_until(lambda: (self.desktop.popups() or [None])[0], "the popup menu")
+        # The tallest popup: a tooltip may be up too.
+        menus = lambda: [p for p in self.desktop.popups() if p[3] > 60]
+        return wait_until(menus, "the popup menu")[0]
 
     def open_bar(self):
         self.desktop.click(*self.button_centre())

@@ -37,6 +37,7 @@ class NoDisplayTest(unittest.TestCase):
 class WaylandSessionTest(ProgramTest):
     def setUp(self):
         self.desktop.mock().ClearCalls()
+        self.desktop.pointer(SCREEN[0] // 2, 100)
         # A Wayland session whose compositor the program must not use.
         self.program = self.desktop.start_program(WAYLAND_DISPLAY="wayland-vantorel-none",
                                                   XDG_SESSION_TYPE="wayland")
