@@ -15,6 +15,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
 TControl::~TControl() {
   if (parent_ != nullptr) {
+    Uncover();
     parent_->RemoveControl(this);
     parent_ = nullptr;
   }
@@ -23,7 +24,7 @@ TControl::~TControl() {
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent_ != nullptr) {
-    Invalidate();
+    Uncover();
     parent_->RemoveControl(this);
   }
   parent_ = parent;
@@ -36,7 +37,7 @@ void TControl::SetParent(TWinControl* parent) {
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
-  Invalidate();
+  Uncover();
   left_ = left;
   top_ = top;
   width_ = width;
@@ -47,7 +48,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
-  if (!visible) Invalidate();
+  if (!visible) Uncover();
   visible_ = visible;
   if (visible) Invalidate();
   Changed();
@@ -94,6 +95,13 @@ void TControl::Invalidate() {
   if (form == nullptr || form == this || !visible_) return;
   POINT o = FormOrigin();
   form->InvalidateRect({o.x, o.y, o.x + width_, o.y + height_}, !style_.Contains(csOpaque));
+}
+
+void TControl::Uncover() {
+  TCustomForm* form = Form();
+  if (form == nullptr || form == this || !visible_) return;
+  POINT o = FormOrigin();
+  form->InvalidateRect({o.x, o.y, o.x + width_, o.y + height_}, true);
 }
 
 void TControl::Repaint() {

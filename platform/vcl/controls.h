@@ -132,6 +132,10 @@ class TControl : public TComponent {
 
  protected:
   friend class TWinControl;
+  // The control is leaving its rectangle (moved, hidden, taken off its
+  // parent, freed): the parent repaints it with the background erased,
+  // opaque or not, since nothing of the control will cover it.
+  void Uncover();
   // Called after a property a native widget mirrors has changed.
   virtual void Changed() {}
 

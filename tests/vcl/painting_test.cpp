@@ -70,6 +70,46 @@ TEST_P(EraseUnder, OnlyNonOpaqueControlsHaveTheBackgroundErasedBeforeTheyPaint) 
 INSTANTIATE_TEST_SUITE_P(Styles, EraseUnder,
                          ::testing::Values(EraseCase{false, kNavy}, EraseCase{true, Xrgb(kGreen)}));
 
+struct LeaveCase {
+  const char* name;
+  void (*leave)(TProbe&);
+};
+
+class LeavingControl : public Painting,
+                       public ::testing::WithParamInterface<std::tuple<LeaveCase, bool>> {};
+
+TEST_P(LeavingControl, TheBackgroundComesBackWhereItWas) {
+  const auto& [c, opaque] = GetParam();
+  vcl::TForm* form = NewForm();
+  TProbe* probe = AddProbe(form, {10, 10, 30, 30});
+  probe->fill = kRed;
+  auto style = probe->ControlStyle();
+  if (opaque) style.Include(vcl::csOpaque);
+  probe->SetControlStyle(style);
+  vcl::Application->ProcessMessages();
+  ASSERT_EQ(SurfacePixel(*form, 20, 20), Xrgb(kRed));
+
+  c.leave(*probe);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(SurfacePixel(*form, 10, 10), kNavy);
+  EXPECT_EQ(SurfacePixel(*form, 29, 29), kNavy);
+}
+
+const LeaveCase kLeaves[] = {
+    {"Moved", [](TProbe& p) { p.SetBounds(60, 60, 20, 20); }},
+    {"Shrunk", [](TProbe& p) { p.SetBounds(30, 30, 5, 5); }},
+    {"Hidden", [](TProbe& p) { p.SetVisible(false); }},
+    {"TakenOff", [](TProbe& p) { p.SetParent(nullptr); }},
+    {"Freed", [](TProbe& p) { vcl::Free(&p); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingControl,
+                         ::testing::Combine(::testing::ValuesIn(kLeaves), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Opaque" : "");
+                         });
+
 TEST_F(Painting, PaintCanvasIsAtTheControlsOriginClippedToItsRectangleAndTheRegion) {
   vcl::TForm* form = NewForm();
   TProbe* probe = AddProbe(form, {20, 30, 60, 70});
