@@ -14,6 +14,7 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) {
 }
 
 TTimer::~TTimer() {
+  if (freedWhileFiring_ != nullptr) *freedWhileFiring_ = true;
   if (Application != nullptr) Application->UnregisterTimer(this);
 }
 
@@ -38,12 +39,21 @@ void TTimer::Fire() {
   // The next period starts now; a late tick is not made up for.
   Restart();
   if (!OnTimer) return;
-  firing_ = true;
+  // The handler may free the timer: it runs from a copy, and the guard
+  // touches the timer only if it still lives.
+  TNotifyEvent handler = OnTimer;
   struct Firing {
-    bool& flag;
-    ~Firing() { flag = false; }
-  } firing{firing_};
-  OnTimer(this);
+    TTimer* timer;
+    bool freed = false;
+    ~Firing() {
+      if (freed) return;
+      timer->firing_ = false;
+      timer->freedWhileFiring_ = nullptr;
+    }
+  } firing{this};
+  firing_ = true;
+  freedWhileFiring_ = &firing.freed;
+  handler(this);
 }
 
 // --- TBevel ---

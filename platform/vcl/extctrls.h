@@ -34,6 +34,7 @@ class TTimer : public TComponent {
   void Restart();
   bool enabled_ = true;
   bool firing_ = false;
+  bool* freedWhileFiring_ = nullptr;  // set while the handler runs
   unsigned interval_ = 1000;
   std::uint64_t due_ = 0;
 };

@@ -181,5 +181,19 @@ TEST_F(MessageLoop, TicksOfOneTimerNeverOverlap) {
   EXPECT_EQ(nested, 6);  // at 10, 20, ... 60
 }
 
+TEST_F(MessageLoop, HandlerMayFreeItsOwnTimer) {
+  vcl::TTimer* timer = NewTimer(10);
+  int ticks = 0;
+  timer->OnTimer = [&ticks, timer](vcl::TObject* sender) {
+    ++ticks;
+    EXPECT_EQ(sender, timer);
+    vcl::Free(timer);
+  };
+  backend().AdvanceTime(50);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(vcl::Application->ComponentCount(), 0);
+  EXPECT_FALSE(vcl::Application->NextTimerDue());
+}
+
 }  // namespace
 }  // namespace vcl_tests
