@@ -1,6 +1,7 @@
 // Loading: the file into the memory stream, then one forward pass over its
 // blocks. Every read stays inside the stream; data that stops early ends the
 // block loop there and keeps the frames read completely.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -26,11 +27,56 @@ bool SkipSubBlocks(const std::uint8_t*& p, const std::uint8_t* end) {
   return false;
 }
 
-// Refuses up front a composite the memory bound could not hold, before any
-// frame is decoded for it.
-void CheckCompositeFits(std::int64_t width, std::int64_t height) {
-  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  const std::uint64_t bytes = pixels * 4 + pixels / 8;
+// Bytes of a bitmap as the layer counts them: 32-bit colour rows, or 1-bit
+// rows padded to 32 bits; a side of 0 still makes a 1 x 1 monochrome one.
+std::uint64_t BitmapBytes(std::uint64_t width, std::uint64_t height, bool mono) {
+  if (width == 0 || height == 0) return 4;
+  return (mono ? (width + 31) / 32 * 4 : width * 4) * height;
+}
+
+std::uint64_t SelectedBitmapBytes(HDC dc) {
+  if (dc == 0) return 0;
+  const gdi::BitmapView view = gdi::ViewBitmap(gdi::CurrentBitmap(dc));
+  return static_cast<std::uint64_t>(view.stride) * static_cast<std::uint64_t>(view.height);
+}
+
+// What a frame about to be read will take: the bitmaps it keeps, and the
+// working buffers that live beside them while it is read.
+struct FrameCost {
+  std::uint64_t kept = 0;
+  std::uint64_t working = 0;
+};
+
+FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bool savesUnder) {
+  FrameCost cost;
+  if (width == 0 || height == 0) return cost;
+  const std::uint64_t colour = BitmapBytes(width, height, false);
+  cost.kept = colour * (transparent ? 2 : 1);
+  if (savesUnder) cost.kept += colour + BitmapBytes(width, height, true);
+  cost.working = (width + 3) / 4 * 4 * height;
+  if (transparent) cost.working += (width + 31) / 32 * 4 * height;
+  return cost;
+}
+
+// Refuses, before any memory is touched, a load that the memory bound could
+// not hold: the next frame with its working buffers must fit beside what is
+// live, and the frames with the composite of the size reached so far must
+// fit once the earlier file's composite is gone. Either would fail later,
+// after the decoding work.
+void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
+               bool transparent, HDC oldImage, HDC oldMask) {
+  const auto image = static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, false));
+  const auto mask =
+      transparent ? static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, true)) : 0;
+  // The old image buffer goes before the new one is made, the old mask
+  // buffer only before the new mask.
+  const std::int64_t composite =
+      image - static_cast<std::int64_t>(SelectedBitmapBytes(oldImage)) +
+      std::max<std::int64_t>(0, mask - static_cast<std::int64_t>(SelectedBitmapBytes(oldMask)));
+  const std::int64_t beside =
+      std::max<std::int64_t>(static_cast<std::int64_t>(frame.working), composite);
+  const std::uint64_t bytes =
+      frame.kept + static_cast<std::uint64_t>(std::max<std::int64_t>(beside, 0));
   if (bytes > gdi::kLiveMemoryLimit || !gdi::ReserveMemory(static_cast<std::size_t>(bytes)))
     throw vcl::EOutOfMemory();
   gdi::ReleaseMemory(static_cast<std::size_t>(bytes));
@@ -82,7 +128,7 @@ bool TGIFImage::ParseStream() {
   const std::int32_t screenHeight = p[2] | (p[3] << 8);
   const std::uint8_t screenPacked = p[4];
   p += 7;
-  CheckCompositeFits(screenWidth, screenHeight);
+  CheckFits({}, screenWidth, screenHeight, false, FImageDC, FMaskDC);
 
   bool dataEnded = false;
   if (screenPacked & 0x80) {
@@ -136,7 +182,10 @@ bool TGIFImage::ParseStream() {
       imageWidth = std::max<std::int64_t>(imageWidth, (p[1] | (p[2] << 8)) + (p[5] | (p[6] << 8)));
       imageHeight =
           std::max<std::int64_t>(imageHeight, (p[3] | (p[4] << 8)) + (p[7] | (p[8] << 8)));
-      CheckCompositeFits(imageWidth, imageHeight);
+      const bool transparent = (pending[1] & 1) != 0;
+      const bool savesUnder = ((pending[1] >> 2) & 7) == 3;
+      CheckFits(CostOf(p[5] | (p[6] << 8), p[7] | (p[8] << 8), transparent, savesUnder), imageWidth,
+                imageHeight, FTransparent || transparent, FImageDC, FMaskDC);
       ++FFrameCount;
       FFrames[FFrameCount - 1] = std::make_unique<TFrameCell>();
       FFrames[FFrameCount - 1]->Frame = std::make_unique<TFrame>(this);

@@ -96,5 +96,18 @@ TEST_F(ReaderTest, BoundRefusesOnlyWhatCannotFit) {
   EXPECT_EQ(gif->FFrameCount, 1);
 }
 
+// The composite of the earlier file is released before the new one is made,
+// so a file that fits once fits again.
+TEST_F(ReaderTest, ReloadFitsWhereTheFirstLoadDid) {
+  GifBytes g;
+  g.Start(512, 512, -1).Frame(0, 0, 1, 1, Ramp(1));
+  const Bytes bytes = g.Trailer().bytes();
+  MemoryLimit limit(gdi::LiveMemory() + bytes.size() + (1 << 20) + (512 << 10));
+  ASSERT_TRUE(LoadFile(bytes));
+  EXPECT_TRUE(LoadFile(bytes));
+  EXPECT_EQ(gif->FStatus, 0);
+  EXPECT_EQ(gif->FFrameCount, 1);
+}
+
 }  // namespace
 }  // namespace reader_test
