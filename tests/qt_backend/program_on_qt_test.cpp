@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPushButton>
 
+#include "platform/user32/user32.h"
+#include "shell/glyphs.h"
 #include "shell/program.h"
 #include "shell/restar.h"
 #include "shell/unit2.h"
@@ -51,6 +53,9 @@ TEST_F(QtBackendTest, GifWindowIsAFramelessWindowShowingItsSurfaceAndButton) {
 }
 
 TEST_F(QtBackendTest, ShutdownBarIsModalOverADisabledGifWindow) {
+  // As main() does.
+  dynamic_cast<qtbackend::TQtBackend&>(*Application->Backend())
+      .SetApplicationIcon(shell::ToIcon(shell::ApplicationIconArt()));
   CreateProgram();
   Form2->Show();
   Application->ProcessMessages();
@@ -77,11 +82,24 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverADisabledGifWindow) {
   EXPECT_EQ(fontSizes, (std::vector<int>{13, 13, 13, 13}));
   EXPECT_FALSE(WidgetOf(Form1)->isVisible());
   EXPECT_TRUE(WidgetOf(Form2)->isEnabled());
+  // The bar has its own icon, a red power sign; the GIF window the program's.
+  QImage icon = WidgetOf(Form1)->windowIcon().pixmap(32, 32).toImage();
+  EXPECT_EQ(icon.pixel(15, 4), 0xFFFF0000u);
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+  QImage program = WidgetOf(Form2)->windowIcon().pixmap(32, 32).toImage();
+  EXPECT_EQ(program.pixel(10, 8), 0xFF0000FFu);  // its sky
 }
 
 TEST_F(QtBackendTest, ScreenIsThePrimaryScreensWholeSize) {
   EXPECT_EQ(vcl::Screen->Width(), 1024);
   EXPECT_EQ(vcl::Screen->Height(), 768);
+}
+
+// The tests run with no system bus at all: every request simply fails.
+TEST_F(QtBackendTest, SessionEndFailsQuietlyWithoutASystemBus) {
+  for (UINT flags : {EWX_LOGOFF, EWX_SHUTDOWN, EWX_REBOOT}) {
+    EXPECT_FALSE(ExitWindowsEx(flags, 0)) << flags;
+  }
 }
 
 }  // namespace

@@ -76,8 +76,10 @@ void TQtWindow::Sync() {
   if (widget_->windowFlags() != flags) widget_->setWindowFlags(flags);  // hides the window
   QString title = QString::fromStdString(form_.Caption());
   if (widget_->windowTitle() != title) widget_->setWindowTitle(title);
-  if (!form_.Icon().Pixels.empty() && widget_->windowIcon().isNull()) {
+  // A form's own icon, else the application's.
+  if (!iconSet_ && !form_.Icon().Pixels.empty()) {
     widget_->setWindowIcon(ToQIcon(form_.Icon()));
+    iconSet_ = true;
   }
   SyncGeometry();
   if (widget_->isEnabled() != form_.Enabled()) widget_->setEnabled(form_.Enabled());

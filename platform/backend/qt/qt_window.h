@@ -56,6 +56,7 @@ class TQtWindow : public vcl::TNativeWindow {
   bool manualMove_ = false;
   QPoint moveOffset_;
   bool syncing_ = false;
+  bool iconSet_ = false;
 };
 
 }  // namespace qtbackend
