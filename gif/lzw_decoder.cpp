@@ -48,11 +48,24 @@ constexpr std::uint64_t Meta(std::uint64_t lm1, std::uint64_t chunkPrefix, std::
   return lm1 | chunkPrefix << 16 | first << 32 | prefix << 48;
 }
 
+// The code table, one slot more than codes reach for Step's scratch entry.
+struct Table {
+  std::array<std::uint64_t, kTableSize + 1> meta;
+  std::array<std::uint64_t, kTableSize + 1> chunk;
+};
+
 // The table's literals for code sizes up to 8 (larger sizes take the exact path, which needs
 // only the algorithm's suffixes).
-constexpr std::array<String, 256> kLiterals = [] {
-  std::array<String, 256> t{};
-  for (std::uint64_t i = 0; i < t.size(); ++i) t[i] = {Meta(0, 0, i, 0), i};
+struct Literals {
+  std::array<std::uint64_t, 256> meta;
+  std::array<std::uint64_t, 256> chunk;
+};
+constexpr Literals kLiterals = [] {
+  Literals t{};
+  for (std::uint64_t i = 0; i < 256; ++i) {
+    t.meta[i] = Meta(0, 0, i, 0);
+    t.chunk[i] = i;
+  }
   return t;
 }();
 
@@ -90,19 +103,19 @@ inline void StoreChunk(std::uint8_t* q, std::uint64_t chunk) {
 
 // Writes a string's lm1 + 1 indices at out, one 8-byte store per chunk from the end backwards;
 // the first store also writes up to 7 zero bytes after the string.
-inline void Expand(std::uint8_t* out, String s, const String* table) {
+inline void Expand(std::uint8_t* out, String s, const Table& table) {
   std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
   StoreChunk(q, s.chunk);
   int code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
-    StoreChunk(q, table[code].chunk);
-    code = ChunkPrefix(table[code].meta);
+    StoreChunk(q, table.chunk[code]);
+    code = ChunkPrefix(table.meta[code]);
   }
 }
 
 // The same without writing past the string's end.
-inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
+inline void ExpandExact(std::uint8_t* out, String s, const Table& table) {
   std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
   std::array<std::uint8_t, 8> last;
   StoreChunk(last.data(), s.chunk);
@@ -110,29 +123,29 @@ inline void ExpandExact(std::uint8_t* out, String s, const String* table) {
   int code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
-    StoreChunk(q, table[code].chunk);
-    code = ChunkPrefix(table[code].meta);
+    StoreChunk(q, table.chunk[code]);
+    code = ChunkPrefix(table.meta[code]);
   }
 }
 
 // Writes the table entry that `code` implies after prev (whose string is ps) into slot `next`
 // and returns code's string; code is a literal or at most next. Once the table is full the
 // slot is kTableSize, a scratch entry that no code reaches.
-inline String Step(String* table, std::size_t code, std::size_t prev, String ps, std::size_t next) {
+inline String Step(Table& table, std::size_t code, std::size_t prev, String ps, std::size_t next) {
   // One more index than prev, prev's first index, and prev as the algorithm's prefix.
   std::uint64_t m = ((ps.meta & kBelowPrefix) + 1) | static_cast<std::uint64_t>(prev) << 48;
   const std::uint64_t j = m & 7;  // place of the new index in the last chunk
   if (j == 0) [[unlikely]] {
     m = (m & ~kChunkPrefixBits) | static_cast<std::uint64_t>(prev) << 16;
   }
-  table[next].meta = m;
+  table.meta[next] = m;
   // The new index is code's first, which for code == next (the string being made) is prev's
   // first, read back from the slot.
   String s;
-  s.meta = table[code].meta;
+  s.meta = table.meta[code];
   const std::uint64_t f = First(s.meta);
-  table[next].chunk = j != 0 ? ps.chunk | f << (8 * j) : f;
-  s.chunk = table[code].chunk;
+  table.chunk[next] = j != 0 ? ps.chunk | f << (8 * j) : f;
+  s.chunk = table.chunk[code];
   return s;
 }
 
@@ -161,10 +174,14 @@ class Decoder {
     // other entry before reading it, and the exact path clears what it reads (EnterLiteral). A
     // frame must not pay for clearing 80 KiB.
     if (!literalFrame_) {
-      std::memcpy(table_.data(), kLiterals.data(),
-                  sizeof(String) * static_cast<std::size_t>(clear_));
+      const auto n = static_cast<std::size_t>(clear_);
+      std::memcpy(table_.meta.data(), kLiterals.meta.data(), n * sizeof(std::uint64_t));
+      std::memcpy(table_.chunk.data(), kLiterals.chunk.data(), n * sizeof(std::uint64_t));
     }
-    table_[clear_] = table_[clear_ + 1] = String{kUnused, 0};
+    for (int i = clear_; i < clear_ + 2; ++i) {
+      table_.meta[i] = kUnused;
+      table_.chunk[i] = 0;
+    }
     Reset();
   }
 
@@ -189,7 +206,7 @@ class Decoder {
     buf_.count -= codeWidth_;
     return code;
   }
-  String StringOf(int code) const { return table_[code]; }
+  String StringOf(int code) const { return {table_.meta[code], table_.chunk[code]}; }
   void Reset();
   void EnterLiteral();
   void Raw(int code);
@@ -244,9 +261,8 @@ class Decoder {
   int maskFrom_ = 0;  // first column of the row whose mask bits are still to be set
   bool done_ = false;
 
-  // One slot more than the table for Step's scratch entry. Left uninitialised on purpose: a
-  // frame must not pay for clearing 80 KiB.
-  std::array<String, kTableSize + 1> table_;
+  // Left uninitialised on purpose: a frame must not pay for clearing 80 KiB.
+  Table table_;
   std::array<std::uint16_t, kTableSize> suffix_;  // the algorithm's suffix (exact path)
   std::array<std::uint16_t, kTableSize> stack_;
   std::array<std::uint8_t, kTableSize + 8> spill_;
@@ -271,12 +287,12 @@ void Decoder::EnterLiteral() {
   }
   if (!literalFrame_) {
     for (int i = clear_ + 2; i < next_; ++i) {
-      suffix_[i] = static_cast<std::uint8_t>(table_[i].chunk >> (8 * (Lm1(table_[i].meta) & 7)));
+      suffix_[i] = static_cast<std::uint8_t>(table_.chunk[i] >> (8 * (Lm1(table_.meta[i]) & 7)));
     }
-    first_ = static_cast<int>(First(table_[prev_].meta));
+    first_ = static_cast<int>(First(table_.meta[prev_]));
   }
   for (int i = next_; i < kTableSize; ++i) {
-    table_[i].meta = 0;
+    table_.meta[i] = 0;
     suffix_[i] = 0;
   }
   literal_ = true;
@@ -315,7 +331,7 @@ int Decoder::Run() {
 // row does. Returns the first code it leaves to Run (already read), -1 at the end of the data,
 // or kPixelsComplete.
 int Decoder::FastLoop() {
-  String* const table = table_.data();
+  Table& table = table_;
   BitBuffer b = buf_;
   int codeWidth = codeWidth_;
   std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
@@ -417,9 +433,8 @@ void Decoder::Raw(int code) {
 }
 
 void Decoder::Fast(int code) {
-  const String s =
-      Step(table_.data(), static_cast<std::size_t>(code), static_cast<std::size_t>(prev_),
-           StringOf(prev_), static_cast<std::size_t>(next_));
+  const String s = Step(table_, static_cast<std::size_t>(code), static_cast<std::size_t>(prev_),
+                        StringOf(prev_), static_cast<std::size_t>(next_));
   Grow();
   prev_ = code;
   if (!done_) WriteAcrossRows(s);
@@ -436,13 +451,13 @@ bool Decoder::Literal(int code) {
   while (code >= clear_) {
     if (n == kTableSize) return false;
     stack_[n++] = suffix_[code];
-    code = Prefix(table_[code].meta);
+    code = Prefix(table_.meta[code]);
   }
   if (n == kTableSize) return false;
   first_ = suffix_[code];
   stack_[n++] = static_cast<std::uint16_t>(first_);
   if (next_ < kTableSize) {
-    table_[next_].meta = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
+    table_.meta[next_] = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
     suffix_[next_] = static_cast<std::uint16_t>(first_);
   }
   Grow();
@@ -453,7 +468,7 @@ bool Decoder::Literal(int code) {
 
 // A proper string that may cross rows: expanded aside, then copied row by row.
 void Decoder::WriteAcrossRows(String s) {
-  Expand(spill_.data(), s, table_.data());
+  Expand(spill_.data(), s, table_);
   const std::uint8_t* src = spill_.data();
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
