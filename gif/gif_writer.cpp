@@ -73,6 +73,20 @@ bool TGIFImage::ReadFrameBits(gif::TGIFEncodeState& state, vcl::TBitmap& bitmap,
   // A side beyond 16 bits cannot be described in the stream; writing its low
   // bits would make the image data disagree with the descriptor.
   if (bitmap.Width() > kMaxFrameSide || bitmap.Height() > kMaxFrameSide) return false;
+  // A colour bitmap's rows already have the layout palette extraction reads
+  // (blue, green, red, a spare byte; top row first, no gaps): read them in
+  // place rather than copying the whole picture first.
+  const gdi::BitmapView own = gdi::ViewBitmap(bitmap.Handle());
+  if (own.bits != nullptr && own.bitsPerPixel == 32 && own.width > 0 && own.height > 0 &&
+      own.stride == static_cast<std::size_t>(own.width) * 4) {
+    const std::span<const std::uint8_t> bits(own.bits,
+                                             own.stride * static_cast<std::size_t>(own.height));
+    if (!gif::BuildPalette(state, {own.width, own.height, bits}, interlaced,
+                           static_cast<std::uint32_t>(transparentColor), FStatus))
+      return false;
+    FStatus = gsOk;
+    return true;
+  }
   auto pixels = std::make_unique<TFramePixels>();
   BITMAPINFOHEADER& h = pixels->info.bmiHeader;
   h.biSize = 40;

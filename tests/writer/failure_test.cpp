@@ -172,20 +172,33 @@ TEST(WriterFailure, FrameSidesBeyond16BitsAreRefused) {
 }
 
 // An allocation refused by the memory bound passes its exception on, with
-// the buffers taken so far given back.
+// the buffers taken so far given back: a monochrome picture's working copy,
+// or the stream's growth.
 TEST(WriterFailure, RefusedAllocationFreesTheBuffers) {
-  TWriterApp w;
-  TFrameList list;
-  list.Add(100, 100, std::vector<std::uint32_t>(100 * 100, kRed));
-  list.Add(100, 100, std::vector<std::uint32_t>(100 * 100, kRed));
-  TGIFEncodeInfo info = list.Info(false);
-  const TCounts before = Now();
-  // Room for the stream's first growth, not for a frame's pixels.
-  const std::size_t old = gdi::SetMemoryLimitForTesting(before.memory + 4096);
-  EXPECT_THROW(w.gif->EncodeGIF(info), vcl::EOutOfMemory);
-  gdi::SetMemoryLimitForTesting(old);
-  w.gif->FStream->Clear();
-  EXPECT_EQ(Now(), before);
+  for (bool monochrome : {true, false}) {
+    TWriterApp w;
+    std::vector<std::unique_ptr<vcl::TBitmap>> bitmaps;
+    std::vector<TGIFEncodeFrame> frames(2);
+    TGIFEncodeInfo info;
+    info.FrameCount = 2;
+    for (int k = 0; k < 2; ++k) {
+      std::vector<std::uint32_t> noise(200 * 200);
+      for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = (i * 2654435761u >> 13) & 1 ? 0xFFFFFF : 0;
+      bitmaps.push_back(MakeBitmap(200, 200, noise));
+      if (monochrome) bitmaps.back()->SetMonochrome(true);
+      frames[static_cast<std::size_t>(k)].Bitmap = bitmaps.back().get();
+      info.Frames[static_cast<std::size_t>(k)] = &frames[static_cast<std::size_t>(k)];
+    }
+    const TCounts before = Now();
+    // Room for the header and a little more, not for a frame's pixels or
+    // image data.
+    const std::size_t old = gdi::SetMemoryLimitForTesting(before.memory + 4096);
+    EXPECT_THROW(w.gif->EncodeGIF(info), vcl::EOutOfMemory) << monochrome;
+    gdi::SetMemoryLimitForTesting(old);
+    w.gif->FStream->Clear();
+    EXPECT_EQ(Now(), before) << monochrome;
+  }
 }
 
 // The successful paths give back every buffer too.
