@@ -41,7 +41,7 @@ class LzwBitReader {
   const std::uint8_t* SkipToTerminator() {
     if (ended_) return p_;
     p_ = blockEnd_;
-    while (NextBlock()) p_ = blockEnd_;
+    while (ReadSubBlock()) p_ = blockEnd_;
     return p_;
   }
 
@@ -60,7 +60,7 @@ class LzwBitReader {
 
   BitBuffer RefillSlow(BitBuffer b) {
     while (b.count <= 56) {
-      if (p_ == blockEnd_ && !NextBlock()) break;
+      if (p_ == blockEnd_ && !ReadSubBlock()) break;
       b.bits |= std::uint64_t{*p_++} << b.count;
       b.count += 8;
     }
@@ -68,7 +68,7 @@ class LzwBitReader {
   }
 
   // Steps over the length byte at p_ (== blockEnd_); false at the terminator or the file's end.
-  bool NextBlock() {
+  bool ReadSubBlock() {
     if (ended_) return false;
     if (p_ >= end_) {
       p_ = end_;

@@ -440,7 +440,8 @@ void Decoder::Fast(int code) {
   if (!done_) WriteAcrossRows(s);
 }
 
-// The algorithm's own expansion; false when the chain outgrows the stack (it loops).
+// NextIndex's expansion of one code, as the algorithm has it; false when the chain outgrows the
+// stack (it loops).
 bool Decoder::Literal(int code) {
   const int inCode = code;
   int n = 0;
