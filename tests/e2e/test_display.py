@@ -14,7 +14,8 @@ class NoDisplayTest(unittest.TestCase):
     def run_program(self, **env):
         clean = {k: v for k, v in os.environ.items()
                  if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "DISPLAY"))}
-        clean.update(DBUS_SESSION_BUS_ADDRESS="disabled:", DBUS_SYSTEM_BUS_ADDRESS="disabled:")
+        clean.update(DBUS_SESSION_BUS_ADDRESS="disabled:",
+                     DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vantorel-test-bus")
         clean.update(env)
         return subprocess.run([program_path()], env=clean, capture_output=True, text=True,
                               timeout=TIMEOUT, stdin=subprocess.DEVNULL)

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" VANTOREL_SCREEN_CONFIG, 1);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "disabled:", 1);
+  // A bus that is not there: no test can reach the machine's session manager.
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus", 1);
   std::filesystem::path runtime = std::filesystem::temp_directory_path() / "vantorel-qt-tests";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
