@@ -127,13 +127,23 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   }
 
   auto state = std::make_unique<gif::TGIFEncodeState>();
+  // A frame's index buffer is made when the frame is first read. Frames read
+  // only in the second pass take over the buffer of the frame encoded before
+  // them, so an animation with a table per frame keeps one buffer warm.
+  std::vector<std::uint8_t> spare;
+  auto takeBuffer = [&](int k) {
+    std::vector<std::uint8_t>& buf = state->IndexBufs[k];
+    if (buf.size() == state->IndexSizes[k]) return;
+    if (buf.empty()) buf.swap(spare);
+    buf.assign(state->IndexSizes[k], 0);
+  };
   for (int k = 1; k <= count; ++k) {
     const TGIFEncodeFrame& f = *info.Frames[k - 1];
     state->IndexSizes[k] =
         static_cast<std::size_t>(f.Bitmap->Width()) * static_cast<std::size_t>(f.Bitmap->Height());
-    state->IndexBufs[k].assign(state->IndexSizes[k], 0);
     state->CurFrame = k;
     if (info.OnePalette || k == 1) {
+      takeBuffer(k);
       if (!ReadFrameBits(*state, *f.Bitmap, f.Interlaced, f.TransparentColor)) {
         if (info.OnePalette && state->ColorCount > 256 && k >= 2) {
           info.OnePalette = false;  // one palette per frame instead
@@ -164,6 +174,7 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
       state->ColorCount = 0;
       state->Palette.fill({0, 0, 0});
       state->CurFrame = k;
+      takeBuffer(k);
       if (!ReadFrameBits(*state, *f.Bitmap, f.Interlaced, f.TransparentColor)) return false;
     }
     WriteComment(f.Comment);
@@ -191,6 +202,7 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
     if (!globalTable) WriteColorTable(out, *state);
     state->CurFrame = k;
     gif::EncodeFrame(*state, out, FStatus);
+    if (!globalTable) spare.swap(state->IndexBufs[k]);
   }
 
   WriteComment(std::string(kGIFCredit));
