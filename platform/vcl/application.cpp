@@ -189,18 +189,34 @@ int TScreen::Height() const {
   return Application && Application->Backend() ? Application->Backend()->ScreenSize().cy : 0;
 }
 
+namespace {
+// Live scopes, newest last; the globals name the newest.
+std::vector<std::pair<TApplication*, TScreen*>>& Scopes() {
+  static std::vector<std::pair<TApplication*, TScreen*>> scopes;
+  return scopes;
+}
+}  // namespace
+
 TApplicationScope::TApplicationScope(std::unique_ptr<TBackend> backend)
     : application_(std::make_unique<TApplication>(std::move(backend))),
       screen_(std::make_unique<TScreen>(nullptr)) {
+  Scopes().emplace_back(application_.get(), screen_.get());
   Application = application_.get();
   Screen = screen_.get();
 }
 
 TApplicationScope::~TApplicationScope() {
+  // Forms, timers and canvases unregister through the globals as they go,
+  // so the globals name this application while it goes, even when a newer
+  // scope lives; then the newest remaining one comes back.
+  Application = application_.get();
+  Screen = screen_.get();
   application_.reset();
-  Application = nullptr;
+  auto& scopes = Scopes();
+  std::erase_if(scopes, [this](const auto& s) { return s.second == screen_.get(); });
   screen_.reset();
-  Screen = nullptr;
+  Application = scopes.empty() ? nullptr : scopes.back().first;
+  Screen = scopes.empty() ? nullptr : scopes.back().second;
 }
 
 }  // namespace vcl

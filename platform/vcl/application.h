@@ -108,7 +108,8 @@ extern TApplication* Application;
 extern TScreen* Screen;
 
 // Creates the application and screen objects over `backend`; the returned
-// guard destroys them (and every form) when it goes.
+// guard destroys them (and every form) when it goes. Scopes may overlap (a
+// test with two applications): the globals name the newest one alive.
 class TApplicationScope {
  public:
   explicit TApplicationScope(std::unique_ptr<TBackend> backend);

@@ -146,5 +146,37 @@ TEST_F(Ownership, ObjectsMadeAndFreedByFormsCanvasesAndBitmapsAreReturned) {
   EXPECT_EQ(gdi::LiveMemory(), memoryBefore);
 }
 
+TEST_F(Ownership, OverlappingApplicationsEachFreeTheirOwnInAnyOrder) {
+  // Each gets a form with a control whose canvas is open, and a timer.
+  auto populate = [] {
+    vcl::TForm* form = vcl::Create<vcl::TForm>(vcl::Application);
+    form->SetBounds(0, 0, 30, 30);
+    form->Show();
+    AddProbe(form, {0, 0, 10, 10})->Canvas()->Handle();
+    vcl::Create<vcl::TTimer>(form)->OnTimer = [](vcl::TObject*) {};
+  };
+  populate();
+  vcl::TApplication* outer = vcl::Application;
+  for (bool newestFirst : {true, false}) {
+    SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
+    auto first = std::make_unique<testing_support::HeadlessApp>();
+    populate();
+    auto second = std::make_unique<testing_support::HeadlessApp>();
+    populate();
+    EXPECT_EQ(vcl::Application->Backend(), &second->backend());
+    if (newestFirst) {
+      second.reset();
+      EXPECT_EQ(vcl::Application->Backend(), &first->backend());
+      first.reset();
+    } else {
+      first.reset();
+      EXPECT_EQ(vcl::Application->Backend(), &second->backend());
+      second.reset();
+    }
+    EXPECT_EQ(vcl::Application, outer);
+    EXPECT_NE(vcl::Screen, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace vcl_tests
