@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/lzw/gif_blocks.h"
 #include "tests/lzw/lzw_test_support.h"
 
 namespace lzw_test {
@@ -313,6 +316,57 @@ TEST(LzwTable, FreezesAtFullUntilClear) {
   Result expected{-2, static_cast<std::ptrdiff_t>(file.size()), IndexBuffer(p, {want}), {}};
   EXPECT_EQ(RunFast(file, 0, p), expected);
   EXPECT_EQ(RunOracle(file, 0, p), expected);
+}
+
+// The sub-blocks are one bit stream: a real frame's data cut into any mix of block lengths
+// decodes exactly as the file has it.
+TEST(LzwSubBlocks, AnySplitDecodesLikeOneRun) {
+  const auto file = ReadFile(CorpusFile("hippopotamus.masked-with-muybridge.gif"));
+  const auto frames = FindFrames(file);
+  ASSERT_EQ(frames.size(), 1u);
+  const GifFrame& f = frames[0];
+  ASSERT_TRUE(f.params.transparent);
+  std::vector<std::uint8_t> payload;
+  std::size_t at = f.dataOffset + 1;
+  for (std::size_t n = file[at++]; n != 0; n = file[at++]) {
+    payload.insert(payload.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  Result want = RunOracle(file, f.dataOffset, f.params);
+  ASSERT_EQ(want.status, -2);
+  std::mt19937 rng(5);
+  std::vector<int> mix(40);
+  for (int& n : mix) n = 1 + static_cast<int>(rng() % 255);
+  for (const std::vector<int>& sizes :
+       {std::vector<int>{1}, {2}, {3}, {255}, {1, 255}, {7, 1, 254, 2}, mix}) {
+    const auto data = ImageData(file[f.dataOffset], payload, sizes);
+    want.consumed = static_cast<std::ptrdiff_t>(data.size());
+    SCOPED_TRACE("first block " + std::to_string(sizes[0]));
+    EXPECT_EQ(RunFast(data, 0, f.params), want);
+    EXPECT_EQ(RunOracle(data, 0, f.params), want);
+  }
+}
+
+// Buffers that cannot hold the frame are a caller's error, refused before anything is read.
+TEST(LzwArguments, BuffersTooSmallAreRefused) {
+  const std::vector<std::uint8_t> data = {2, 1, 0x44, 0};
+  std::vector<std::uint8_t> indices(8 * 2), mask(4 * 2);
+  const gif::DecodeParams p = Masked(5, 2, 0);
+  struct Bad {
+    int stride8;
+    std::size_t indexBytes;
+    int maskStride;
+    std::size_t maskBytes;
+  };
+  for (const Bad& b : {Bad{4, 16, 4, 8}, Bad{8, 15, 4, 8}, Bad{8, 16, 0, 0}, Bad{8, 16, 4, 7}}) {
+    const std::uint8_t* pos = data.data();
+    EXPECT_THROW(
+        gif::Decompress(pos, data.data() + data.size(), p, std::span(indices).first(b.indexBytes),
+                        b.stride8, std::span(mask).first(b.maskBytes), b.maskStride),
+        std::invalid_argument);
+    EXPECT_EQ(pos, data.data());
+  }
 }
 
 }  // namespace
