@@ -150,8 +150,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("frames %d bytes %zu %s\n", info.FrameCount, writer->FStream->Size(),
-              info.FrameCount > 1 && !info.OnePalette ? "local tables" : "one table");
+  const char* tables = info.FrameCount == 0                      ? "no frames"
+                       : info.FrameCount > 1 && !info.OnePalette ? "local tables"
+                                                                 : "one table";
+  std::printf("frames %d bytes %zu %s\n", info.FrameCount, writer->FStream->Size(), tables);
 
   if (repeat > 0) {
     double pixels = 0;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "tests/writer/recode_support.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +101,8 @@ bool FramesOf(const TGIFImage& gif, bool interlaced, TFrameList& list) {
 }
 
 bool LoadBytes(TGIFImage& gif, const TBytes& bytes, const std::string& name) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  // ctest runs the cases as parallel processes: each needs a file of its own.
+  const std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "-" + name;
   {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),

@@ -159,5 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Writer, CorpusRoundTrip, ::testing::ValuesIn(CorpusFile
                            return name;
                          });
 
+// Writing only fills FStream: the loaded picture, its frames and its
+// events stay as they were, and the new stream is not parsed.
+TEST(WriterLeavesTheControl, LoadedPictureAndEventsUntouched) {
+  TWriterApp w;
+  ASSERT_TRUE(w.gif->LoadFromFile(kCorpus + "/muybridge.gif"));
+  int events = 0;
+  w.gif->SetOnChanging([&](vcl::TObject*) { ++events; });
+  w.gif->SetOnChange([&](vcl::TObject*) { ++events; });
+  const TRaster before = Composite(*w.gif);
+  const int frames = w.gif->FFrameCount;
+  TFrameList list;
+  list.Add(2, 1, {0x123456, 0x654321});
+  TGIFEncodeInfo info = list.Info(false);
+  ASSERT_TRUE(w.gif->EncodeGIF(info));
+  EXPECT_EQ(w.gif->FFrameCount, frames);
+  EXPECT_FALSE(w.gif->FEmpty);
+  EXPECT_EQ(w.gif->FImageWidth, 30);
+  EXPECT_EQ(RasterDiff(Composite(*w.gif), before), "");
+  EXPECT_EQ(events, 0);
+  EXPECT_GT(w.gif->FStream->Size(), 6u);
+}
+
 }  // namespace
 }  // namespace writer_test

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "gif/gif_image.h"
 #include "tests/support/headless_app.h"
@@ -31,7 +34,7 @@ TEST(WriterSmoke, OneFrameRoundTrip) {
   ASSERT_TRUE(gif->EncodeGIF(info));
   EXPECT_EQ(gif->FStatus, 0);
 
-  const std::string path = ::testing::TempDir() + "/round_trip_smoke.gif";
+  const std::string path = ::testing::TempDir() + "/round_trip_smoke-" + std::to_string(::getpid()) + ".gif";
   {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(gif->FStream->Memory()),
