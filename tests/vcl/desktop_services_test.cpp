@@ -2,6 +2,7 @@
 // the application's window, ending the session.
 #include "platform/user32/user32.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 #include "tests/vcl/vcl_fixture.h"
 
 namespace vcl_tests {
@@ -31,6 +32,21 @@ TEST_F(DesktopServices, ExitWindowsExPassesTheFlagsAndTheAnswer) {
   backend().exitResult = false;
   EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0));
   EXPECT_EQ(backend().exitRequests, (std::vector<unsigned>{EWX_LOGOFF, EWX_SHUTDOWN, EWX_REBOOT}));
+}
+
+TEST_F(DesktopServices, OpenDialogTakesTheScriptedAnswers) {
+  auto* dialog = vcl::Create<vcl::TOpenDialog>(vcl::Application);
+  dialog->SetTitle("OPEN A GIF FILE");
+  dialog->SetFilter("Gif Files|*.GIF");
+  dialog->SetFileName("before.gif");
+  backend().dialogAnswers = {std::string("/pictures/cat.gif"), std::nullopt};
+  EXPECT_TRUE(dialog->Execute());
+  EXPECT_EQ(dialog->FileName(), "/pictures/cat.gif");
+  EXPECT_FALSE(dialog->Execute());  // cancelled: the name stays
+  EXPECT_EQ(dialog->FileName(), "/pictures/cat.gif");
+  EXPECT_FALSE(dialog->Execute());  // no answer left: cancelled
+  EXPECT_EQ(backend().dialogTitles, std::vector<std::string>(3, "OPEN A GIF FILE"));
+  EXPECT_EQ(backend().dialogFilters, std::vector<std::string>(3, "Gif Files|*.GIF"));
 }
 
 TEST(DesktopServicesWithoutApplication, AskNothing) {

@@ -95,9 +95,13 @@ TEST_F(Forms, ShowModalDisablesTheOthersRunsTimersAndReturnsOnClose) {
   backend().AdvanceTime(20);
   EXPECT_EQ(ticks, 7);
 
-  // Shown again, it runs a fresh modal loop.
-  backend().idleActions.push_back([&] { dialog->SetModalResult(vcl::mrOk); });
+  // Shown again, it runs a fresh modal loop, ended by a button's result.
+  auto* ok = vcl::Create<vcl::TButton>(dialog);
+  ok->SetParent(dialog);
+  ok->SetModalResult(vcl::mrOk);
+  backend().idleActions.push_back([&] { ok->Click(); });
   EXPECT_EQ(dialog->ShowModal(), vcl::mrOk);
+  EXPECT_FALSE(dialog->Visible());
   dialog->Show();
   EXPECT_THROW(dialog->ShowModal(), vcl::EInvalidOperation);
 }
