@@ -36,9 +36,11 @@ std::vector<Input> Inputs(const char* extraDir) {
     inputs.push_back({name, root + name});
   if (extraDir != nullptr && fs::is_directory(extraDir)) {
     std::vector<Input> extra;
-    for (const auto& entry : fs::directory_iterator(extraDir))
-      if (entry.path().extension() == ".gif")
-        extra.push_back({entry.path().filename().string(), entry.path().string()});
+    for (const auto& entry : fs::directory_iterator(extraDir)) {
+      if (entry.path().extension() != ".gif") continue;
+      if (ControlPlayer(entry.path().string(), false).Frames() < 2) continue;
+      extra.push_back({entry.path().filename().string(), entry.path().string()});
+    }
     std::sort(extra.begin(), extra.end(), [](auto& a, auto& b) { return a.name < b.name; });
     inputs.insert(inputs.end(), extra.begin(), extra.end());
   }

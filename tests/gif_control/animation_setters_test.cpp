@@ -175,7 +175,9 @@ TEST(LoopSetter, OnAfterTheEndRestartsAfterFrameOnesInterval) {
   s.To(5000);
   EXPECT_TRUE(s.g().FTimer->Enabled());
   EXPECT_EQ(r.events.front().time, 330u);
-  // Switched on while not finished, it only stores.
+}
+
+TEST(LoopSetter, OnBeforeTheEndOnlyStores) {
   Running t(ThreeFrames(std::nullopt), false);
   t.g().SetLoop(true);
   EXPECT_FALSE(t.g().FTimer->Enabled());
@@ -252,11 +254,14 @@ TEST(SpeedSetter, ANewSpeedCutsTheShownFrameShort) {
 }
 
 TEST(CurrentFrameSetter, RefusedNumbersSetStatus4AndFireNothing) {
-  Harness empty;
-  Recorder none(empty);
-  empty.gif->SetCurrentFrame(1);  // nothing loaded (it reads 0)
-  EXPECT_EQ(empty.gif->FStatus, gsFrameRange);
-  EXPECT_EQ(empty.gif->CurrentFrame(), 0);
+  {
+    Harness empty;
+    Recorder none(empty);
+    empty.gif->SetCurrentFrame(1);  // nothing loaded (it reads 0)
+    EXPECT_EQ(empty.gif->FStatus, gsFrameRange);
+    EXPECT_EQ(empty.gif->CurrentFrame(), 0);
+    EXPECT_EQ(none.events.size(), 0u);
+  }
 
   Running s(ThreeFrames(0), false);
   Recorder r(s.h);
@@ -270,7 +275,7 @@ TEST(CurrentFrameSetter, RefusedNumbersSetStatus4AndFireNothing) {
   s.g().SetCurrentFrame(1);  // its own value
   EXPECT_EQ(s.g().FStatus, gsOk);
   EXPECT_EQ(s.Picture(), "rkk");
-  EXPECT_EQ(r.events.size() + none.events.size(), 0u);
+  EXPECT_EQ(r.events.size(), 0u);
 }
 
 TEST(CurrentFrameSetter, AJumpShowsTheFrameAtOnce) {

@@ -171,9 +171,10 @@ TEST(PaintingFlow, TheFirstFrameChoosesThePath) {
   EXPECT_EQ(Diff(Surface(*h.form, 0, 0, 3, 1), Raster{3, 1, {kGreen, 0x000000, kGray}}), "");
 }
 
-TEST(PaintingFlow, AutoSize) {
-  const GifSpec picture{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}};
-  // Switched on before a load: only stored; the load sizes the control.
+const GifSpec kSmallPicture{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}};
+
+TEST(PaintingFlow, AutoSizeOnBeforeALoadIsAppliedByTheLoad) {
+  const GifSpec& picture = kSmallPicture;
   Harness h;
   h.gif->SetAutoSize(true);
   EXPECT_EQ(h.gif->Width(), 103);
@@ -181,9 +182,11 @@ TEST(PaintingFlow, AutoSize) {
   EXPECT_EQ(h.gif->Width(), 30);
   EXPECT_EQ(h.gif->Height(), 20);
   EXPECT_TRUE(h.gif->ControlStyle().Contains(vcl::csOpaque));
-  // Switched on after a load: the control takes the picture's size.
+}
+
+TEST(PaintingFlow, AutoSizeOnAfterALoadSizesTheControl) {
   Harness after;
-  ASSERT_TRUE(after.Load(picture));
+  ASSERT_TRUE(after.Load(kSmallPicture));
   after.Pump();
   after.gif->SetAutoSize(true);
   EXPECT_EQ(after.gif->Width(), 30);
