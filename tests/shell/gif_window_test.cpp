@@ -37,6 +37,9 @@ TEST_F(ProgramTest, OpenLoadsTheChosenFileAndCancelChangesNothing) {
   EXPECT_EQ(Form2->GIFImage1->FFrameCount, 1);
   EXPECT_TRUE(ShowsPicture());
   std::vector<std::uint32_t> shown = PicturePixels();
+  // Stretched to the whole control: a 36 x 28 picture reaches its far corner.
+  EXPECT_NE(testing_support::SurfacePixel(*Form2, 102, 69),
+            testing_support::SurfacePixel(*Form2, 103, 70));
 
   ChooseFromMenu(kOpen);
   vcl::Application->ProcessMessages();
