@@ -36,9 +36,11 @@ void TForm1::ReadStoredForm() {
     b->OnClick = Method(this, handler);
     return b;
   };
-  //                name       left width caption      tag colour    tab handler
-  Button1 = button("Button1", 12, 25, "X", 0, clRed, 0, &TForm1::Button1Click);
-  Button3 = button("Button3", 44, 50, "&LogOff", 0, 16777088, 1, &TForm1::Button3Click);
-  Button4 = button("Button4", 108, 57, "Re&boot", 2, clLime, 2, &TForm1::Button4Click);
-  Button2 = button("Button2", 178, 73, "&Shutdown", 1, clRed, 3, &TForm1::Button2Click);
+  // clang-format off
+  //               name, left, width, caption, Tag, text colour, TabOrder, OnClick
+  Button1 = button("Button1",  12, 25, "X",         0, clRed,    0, &TForm1::Button1Click);
+  Button3 = button("Button3",  44, 50, "&LogOff",   0, 16777088, 1, &TForm1::Button3Click);
+  Button4 = button("Button4", 108, 57, "Re&boot",   2, clLime,   2, &TForm1::Button4Click);
+  Button2 = button("Button2", 178, 73, "&Shutdown", 1, clRed,    3, &TForm1::Button2Click);
+  // clang-format on
 }
