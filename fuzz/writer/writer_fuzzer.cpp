@@ -25,6 +25,7 @@ namespace {
 // Small enough that one input runs in well under a millisecond.
 constexpr int kMaxFrames = 6;
 constexpr int kMaxSide = 20;
+constexpr int kMaxLargeSide = 100;
 constexpr int kMaxPosition = 24;
 
 void Fail(const char* what, int frame = 0) {
@@ -45,31 +46,57 @@ std::uint32_t RgbOf(vcl::TColor c) {
 }
 
 // The frame's picture: pixels drawn from a small set of colours, so that
-// runs, repeats and colours shared between frames are common.
+// runs, repeats and colours shared between frames are common. Now and then
+// a monochrome bitmap, or a larger frame of noise that fills the LZW table.
 void MakeFrame(FuzzedDataProvider& in, const std::vector<std::uint32_t>& pool, TInputFrame& f) {
-  const int width = in.ConsumeIntegralInRange<int>(in.ConsumeBool() ? 0 : 1, kMaxSide);
-  const int height = in.ConsumeIntegralInRange<int>(in.ConsumeBool() ? 0 : 1, kMaxSide);
+  const bool large = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+  const int side = large ? kMaxLargeSide : kMaxSide;
+  const int width = in.ConsumeIntegralInRange<int>(in.ConsumeBool() ? 0 : 1, side);
+  const int height = in.ConsumeIntegralInRange<int>(in.ConsumeBool() ? 0 : 1, side);
+  const bool monochrome = in.ConsumeIntegralInRange<int>(0, 7) == 0;
   f.readable = width > 0 && height > 0;
-  // Up to 300 distinct colours, past the 256 a palette holds.
-  const int own = in.ConsumeIntegralInRange<int>(1, in.ConsumeBool() ? 300 : 8);
-  std::vector<std::uint32_t> choices(pool.begin(), pool.end());
-  for (int i = 0; i < own; ++i) choices.push_back(in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF);
+  std::vector<std::uint32_t> choices;
+  if (monochrome) {
+    choices = {0x000000, 0xFFFFFF};
+  } else {
+    // Up to 300 distinct colours, past the 256 a palette holds.
+    const int own = in.ConsumeIntegralInRange<int>(1, in.ConsumeBool() ? 300 : 8);
+    choices.assign(pool.begin(), pool.end());
+    for (int i = 0; i < own; ++i) choices.push_back(in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF);
+  }
   f.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t noise = 0x9E3779B9u ^ static_cast<std::uint32_t>(in.remaining_bytes());
   for (std::size_t i = 0; i < f.rgb.size(); ++i) {
-    // A byte picks a colour; past the input's end, the pixels walk the choices.
-    const std::size_t pick = in.remaining_bytes() > 0
-                                 ? in.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1)
-                                 : i % choices.size();
+    // A byte picks a colour; past the input's end, a fixed noise does.
+    std::size_t pick;
+    if (in.remaining_bytes() > 0) {
+      pick = in.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1);
+    } else {
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      pick = noise % choices.size();
+    }
     f.rgb[i] = choices[pick];
     f.colors.insert(f.rgb[i]);
   }
   f.bitmap = std::make_unique<vcl::TBitmap>();
+  f.bitmap->SetMonochrome(monochrome);
   f.bitmap->SetSize(width, height);
   if (f.readable) {
     gdi::BitmapView v = gdi::ViewBitmap(f.bitmap->Handle());
-    for (int y = 0; y < height; ++y)
-      std::memcpy(v.bits + v.stride * static_cast<std::size_t>(y), &f.rgb[y * width],
-                  static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = v.bits + v.stride * static_cast<std::size_t>(y);
+      if (monochrome) {
+        std::memset(row, 0, v.stride);
+        for (int x = 0; x < width; ++x)
+          if (f.rgb[static_cast<std::size_t>(y) * width + x] != 0)
+            row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      } else {
+        std::memcpy(row, &f.rgb[static_cast<std::size_t>(y) * width],
+                    static_cast<std::size_t>(width) * 4);
+      }
+    }
   }
   TGIFEncodeFrame& e = f.encode;
   e.Bitmap = f.bitmap.get();
