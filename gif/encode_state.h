@@ -44,8 +44,9 @@ struct TGIFEncodeState {
   int ColorCount = 0;  // entries of Palette in use; 257 after an overflow
   std::array<TPaletteEntry, 256> Palette{};
 
-  TColorHash ColorHash;  // palette extraction's look-up
-  TLZWEncoderState Lzw;  // the encoder's tables and bit buffer
+  TColorHash ColorHash;    // palette extraction's look-up
+  TColorCache ColorCache;  // and its per-pixel front
+  TLZWEncoderState Lzw;    // the encoder's tables and bit buffer
 };
 
 }  // namespace gif

@@ -1,4 +1,4 @@
-// Packs LZW codes lowest bit first into whole 64-bit words, then cuts the
+// Packs LZW codes lowest bit first, storing a whole 64-bit word per code, then cuts the
 // byte stream into GIF data sub-blocks and hands them to the sink in chunks.
 #pragma once
 
@@ -21,37 +21,37 @@ class TLZWCodeWriter {
     BlocksLen = 1;
   }
 
-  // Code must fit in Width bits.
+  // Code must fit in Width bits. Branch-free: the word is stored on every
+  // call and the position moves on by the whole bytes it holds.
   void PutCode(std::uint32_t Code, std::uint32_t Width) {
     Bits |= static_cast<std::uint64_t>(Code) << Count;
     Count += Width;
-    if (Count >= 64) {
-      Store(Bits);
-      Count -= 64;
-      Bits = static_cast<std::uint64_t>(Code) >> (Width - Count);
-      if (Out >= Raw + kRawChunk) CutChunk();
-    }
+    Store(Bits);
+    const std::uint32_t bytes = Count >> 3;
+    Out += bytes;
+    Bits >>= bytes * 8;
+    Count &= 7;
+    if (Out >= Raw + kRawChunk) CutChunk();
   }
 
   // Pads the last byte with zero bits, writes the remaining sub-blocks and
   // the terminator.
   void Finish() {
     Store(Bits);
-    Out -= 8 - (Count + 7) / 8;
+    Out += (Count + 7) / 8;
     Count = 0;
     Bits = 0;
     while (Out >= Raw + kRawChunk) CutChunk();
-    const std::size_t len = static_cast<std::size_t>(Out - Raw);
-    CutBlocks(len);
+    CutBlocks(static_cast<std::size_t>(Out - Raw));
     Blocks[BlocksLen++] = 0;
     Flush();
   }
 
  private:
+  // Writes 8 bytes at Out without moving it.
   void Store(std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::big) word = Swap(word);
     std::memcpy(Out, &word, 8);
-    Out += 8;
   }
   static std::uint64_t Swap(std::uint64_t w) {
     std::uint64_t r = 0;

@@ -23,6 +23,32 @@ bool FitsCodeSize(std::span<const std::uint8_t> Indices, int Bits) {
   return (all >> Bits) == 0;
 }
 
+// Where the next code goes: its width and the code the next string gets.
+struct TCodeSpace {
+  std::uint32_t ClearCode;
+  std::uint32_t InitWidth;
+  std::uint32_t CodeWidth;
+  // The width changes when a string's code is written while FreeCode is
+  // 2^CodeWidth: below 12 bits it grows, at 12 bits the table is full.
+  std::uint32_t Threshold;
+  std::uint32_t FreeCode;
+
+  std::uint32_t FirstCode() const { return ClearCode + 2; }
+  void Restart() {
+    CodeWidth = InitWidth;
+    Threshold = 1u << InitWidth;
+    FreeCode = FirstCode();
+  }
+};
+
+// Empties the string table and writes a clear code, still in the width in
+// force (12 bits when the table is full); the codes after it are InitWidth.
+inline void ResetTable(TCodeSpace& Space, TLZWStringTable& Strings, TLZWCodeWriter& Out) {
+  Out.PutCode(Space.ClearCode, Space.CodeWidth);
+  Strings.Clear(Space.FirstCode(), Space.FreeCode);
+  Space.Restart();
+}
+
 }  // namespace
 
 bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) {
@@ -40,69 +66,69 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
     throw std::invalid_argument("EncodeFrame: an index does not fit the colour count");
 
   TLZWEncoderState& lzw = State.Lzw;
-  const std::size_t tableSize = std::size_t{kMaxLZWCodes} << minSize;
-  if (lzw.Strings.size() < tableSize) lzw.Strings.assign(tableSize, 0);
-  lzw.SuffixBits = minSize;
+  TLZWStringTable& strings = lzw.Strings;
+  strings.Clear(lzw.LiveFirst, lzw.LiveFree);
+  lzw.LiveFirst = 0;
+  lzw.LiveFree = kMaxLZWCodes + 1;
 
   const std::uint32_t clear = 1u << minSize;
-  const std::uint32_t end = clear + 1;
-  const std::uint32_t first = clear + 2;
-  const std::uint32_t init = static_cast<std::uint32_t>(minSize) + 1;
-  // Codes below the first string code never name a table entry.
-  for (std::uint32_t c = 0; c < first; ++c) lzw.StringKeys[c] = 0xFFFFFFFF;
-
-  std::uint16_t* const strings = lzw.Strings.data();
-  std::uint32_t* const keys = lzw.StringKeys.data();
-  const std::uint32_t sb = static_cast<std::uint32_t>(minSize);
-  std::uint32_t width = init;
-  std::uint32_t maxCode = (1u << init) - 1;
-  std::uint32_t free = first;
-
+  TCodeSpace space{clear, static_cast<std::uint32_t>(minSize) + 1, 0, 0, 0};
+  space.Restart();
   TLZWCodeWriter out(lzw, Sink, static_cast<std::uint8_t>(minSize));
-  out.PutCode(clear, width);
+  out.PutCode(clear, space.CodeWidth);
   if (size > 0) {
+    // Locals, so that the loop keeps them in registers.
+    std::uint32_t width = space.CodeWidth;
+    std::uint32_t threshold = space.Threshold;
+    std::uint32_t free = space.FreeCode;
     std::uint32_t ent = idx[0];
-    for (std::size_t i = 1; i < size; ++i) {
-      const std::uint32_t c = idx[i];
-      const std::uint32_t slot = ent << sb | c;
-      const std::uint32_t code = strings[slot];
-      if (code < free && keys[code] == slot) {
+    const std::uint8_t* p = idx.data() + 1;
+    const std::uint8_t* const stop = idx.data() + size;
+    while (p != stop) {
+      const std::uint32_t c = *p++;
+      std::uint32_t slot = 0;
+      const std::uint32_t code = strings.Find(ent, c, slot);
+      if (code != 0) {
         ent = code;
         continue;
       }
+      // The string ent + c is new: write ent, then give ent + c a code.
       out.PutCode(ent, width);
-      // Widen once the code just written left no room for the next one.
-      if (free > maxCode) {
-        ++width;
-        maxCode = width == kMaxCodeWidth ? kMaxLZWCodes : (1u << width) - 1;
+      if (free == threshold) [[unlikely]] {
+        if (width < kMaxCodeWidth) {
+          ++width;
+          threshold <<= 1;
+        } else {
+          // Table full: ent + c gets no code.
+          space.CodeWidth = width;
+          space.FreeCode = free;
+          ResetTable(space, strings, out);
+          width = space.CodeWidth;
+          threshold = space.Threshold;
+          free = space.FreeCode;
+          ent = c;
+          continue;
+        }
       }
+      strings.Add(slot, ent, c, free);
+      ++free;
       ent = c;
-      if (free >= kMaxLZWCodes) {
-        // Table full: the string gets no code; a clear in 12 bits restarts.
-        out.PutCode(clear, width);
-        free = first;
-        width = init;
-        maxCode = (1u << init) - 1;
-      } else {
-        strings[slot] = static_cast<std::uint16_t>(free);
-        keys[free] = slot;
-        ++free;
-      }
     }
     out.PutCode(ent, width);
-    if (free > maxCode) {
-      ++width;
-      maxCode = width == kMaxCodeWidth ? kMaxLZWCodes : (1u << width) - 1;
-    }
+    if (free == threshold && width < kMaxCodeWidth) ++width;
+    space.CodeWidth = width;
+    space.FreeCode = free;
   }
-  out.PutCode(end, width);
+  out.PutCode(clear + 1, space.CodeWidth);
   out.Finish();
 
+  lzw.LiveFirst = space.FirstCode();
+  lzw.LiveFree = space.FreeCode;
   lzw.ClearCode = static_cast<int>(clear);
-  lzw.EndCode = static_cast<int>(end);
-  lzw.InitWidth = static_cast<int>(init);
-  lzw.CodeWidth = static_cast<int>(width);
-  lzw.FreeCode = static_cast<int>(free);
+  lzw.EndCode = static_cast<int>(clear + 1);
+  lzw.InitWidth = static_cast<int>(space.InitWidth);
+  lzw.CodeWidth = static_cast<int>(space.CodeWidth);
+  lzw.FreeCode = static_cast<int>(space.FreeCode);
   return true;
 }
 

@@ -5,30 +5,29 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "gif/lzw_string_table.h"
 
 namespace gif {
 
-inline constexpr int kMaxLZWCodes = 4096;
 inline constexpr int kMaxCodeWidth = 12;
 // Raw code bytes gathered before they are cut into 255-byte sub-blocks.
 inline constexpr std::size_t kSubBlocksPerChunk = 64;
 inline constexpr std::size_t kRawChunk = 255 * kSubBlocksPerChunk;
 
 struct TLZWEncoderState {
+  // As the last frame left them.
   int CodeWidth = 0;  // width of the next code, 3..12
   int InitWidth = 0;  // width at the start and after each clear
   int FreeCode = 0;   // code the next new string receives
   int ClearCode = 0;
   int EndCode = 0;
 
-  // String table: Strings[prefix << SuffixBits | suffix] holds a code, which
-  // is the string's only if StringKeys[code] points back at the same slot and
-  // the code is below FreeCode. A reset thus costs nothing, and stale entries
-  // of earlier generations or frames are never taken for live ones.
-  std::vector<std::uint16_t> Strings;
-  std::array<std::uint32_t, kMaxLZWCodes> StringKeys{};
-  int SuffixBits = 0;
+  TLZWStringTable Strings;
+  // Codes Strings holds: those of the last frame's last generation. An
+  // unfinished frame (a sink that threw) leaves "unknown", a full wipe.
+  std::uint32_t LiveFirst = 0;
+  std::uint32_t LiveFree = 0;
 
   // Raw code bytes (with room for one 64-bit store past the chunk), and the
   // same bytes cut into sub-blocks, with the minimum code size byte in front

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gif {
 
 namespace {
@@ -27,14 +31,34 @@ std::uint32_t PixelColor(std::uint32_t TColor) {
   return ((TColor & 0xFF) << 16) | (TColor & 0xFF00) | ((TColor >> 16) & 0xFF);
 }
 
+// True when the 8 pixels at P all have colour Color.
+bool SameColor8(const std::uint8_t* P, std::uint32_t Color) {
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i want = _mm_set1_epi32(static_cast<int>(Color));
+  const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), mask);
+  const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)), mask);
+  const __m128i eq = _mm_and_si128(_mm_cmpeq_epi32(a, want), _mm_cmpeq_epi32(b, want));
+  return _mm_movemask_epi8(eq) == 0xFFFF;
+#else
+  std::uint32_t diff = 0;
+  for (std::size_t k = 0; k < 8; ++k) diff |= LoadColor(P + 4 * k) ^ Color;
+  return diff == 0;
+#endif
+}
+
 class TPaletteWalk {
  public:
   explicit TPaletteWalk(TGIFEncodeState& State)
-      : Hash(State.ColorHash), Palette(State.Palette), Count(State.ColorCount) {
+      : Hash(State.ColorHash),
+        Cache(State.ColorCache),
+        Palette(State.Palette),
+        Count(State.ColorCount) {
     // The writer may have emptied or refilled Palette since the last frame,
     // so the look-up is rebuilt from it; an earlier duplicate wins, as in a
     // search from the front.
     Hash.Clear();
+    Cache.Clear();
     for (int i = 0; i < Count; ++i) {
       const TPaletteEntry& e = Palette[static_cast<std::size_t>(i)];
       const std::uint32_t c = e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);
@@ -46,29 +70,53 @@ class TPaletteWalk {
   // Maps N pixels to indices. Returns how many were mapped: fewer than N
   // when pixel number "result" would be the 257th colour.
   std::size_t Map(const std::uint8_t* Src, std::size_t N, std::uint8_t* Dst) {
-    for (std::size_t i = 0; i < N; ++i) {
-      const std::uint32_t c = LoadColor(Src + 4 * i);
-      // Runs of one colour are common in drawn frames; they skip the look-up.
-      if (c != PrevColor) {
-        const std::size_t s = Hash.Slot(c);
-        if (!Hash.Holds(s)) {
-          if (Count == 256) return i;
-          Hash.Put(s, c, static_cast<std::uint8_t>(Count));
-          Palette[static_cast<std::size_t>(Count)] = {static_cast<std::uint8_t>(c >> 16),
-                                                      static_cast<std::uint8_t>(c >> 8),
-                                                      static_cast<std::uint8_t>(c)};
-          ++Count;
+    std::size_t i = 0;
+    while (i < N) {
+      // Eight pixels of the previous colour, as in flat areas of drawn
+      // frames, are written at once; the test vectorises.
+      if (N - i >= 8) {
+        if (SameColor8(Src + 4 * i, PrevColor)) {
+          std::memset(Dst + i, PrevIndex, 8);
+          i += 8;
+          continue;
         }
-        PrevColor = c;
-        PrevIndex = Hash.IndexAt(s);
       }
-      Dst[i] = PrevIndex;
+      const std::size_t stop = N - i >= 8 ? i + 8 : N;
+      std::uint32_t c = 0;
+      std::uint32_t index = 0;
+      for (; i < stop; ++i) {
+        c = LoadColor(Src + 4 * i);
+        index = Cache.Find(c);
+        if (index == TColorCache::kMiss) [[unlikely]] {
+          index = Miss(c);
+          if (index == TColorCache::kMiss) return i;
+        }
+        Dst[i] = static_cast<std::uint8_t>(index);
+      }
+      PrevColor = c;
+      PrevIndex = static_cast<std::uint8_t>(index);
     }
     return N;
   }
 
  private:
+  // A colour the cache does not hold: known to the palette or new to it.
+  std::uint32_t Miss(std::uint32_t c) {
+    const std::size_t s = Hash.Slot(c);
+    if (!Hash.Holds(s)) {
+      if (Count == 256) return TColorCache::kMiss;
+      Hash.Put(s, c, static_cast<std::uint8_t>(Count));
+      Palette[static_cast<std::size_t>(Count)] = {static_cast<std::uint8_t>(c >> 16),
+                                                  static_cast<std::uint8_t>(c >> 8),
+                                                  static_cast<std::uint8_t>(c)};
+      ++Count;
+    }
+    Cache.Put(c, Hash.IndexAt(s));
+    return Hash.IndexAt(s);
+  }
+
   TColorHash& Hash;
+  TColorCache& Cache;
   std::array<TPaletteEntry, 256>& Palette;
   int& Count;
   std::uint32_t PrevColor = kNoColor;

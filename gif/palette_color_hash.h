@@ -1,5 +1,5 @@
 // Colour to palette index, for the exact palette of at most 256 entries.
-// Open addressing on the 24-bit colour; the palette itself keeps the order.
+// Colours are as a pixel holds them: blue | green << 8 | red << 16.
 #pragma once
 
 #include <array>
@@ -8,9 +8,10 @@
 
 namespace gif {
 
+// The exact map: open addressing on the 24-bit colour. The palette itself
+// keeps the order; this only answers "which entry".
 class TColorHash {
  public:
-  // Colours as a pixel holds them: blue | green << 8 | red << 16.
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
 
   void Clear() { Keys.fill(0); }
@@ -35,16 +36,55 @@ class TColorHash {
   }
 
  private:
-  // 256 colours at most: a load of one eighth keeps nearly every look-up to
-  // one probe, and both arrays stay in the first-level cache.
-  static constexpr std::size_t kSize = 2048;
+  static constexpr std::size_t kSize = 1024;  // 256 colours at most
   static constexpr std::size_t kMask = kSize - 1;
   static constexpr std::uint32_t kUsed = 0x01000000;
 
-  static std::size_t Hash(std::uint32_t Color) { return (Color * 0x9E3779B1u) >> (32 - 11); }
+  static std::size_t Hash(std::uint32_t Color) { return (Color * 0x9E3779B1u) >> (32 - 10); }
 
   std::array<std::uint32_t, kSize> Keys{};
   std::array<std::uint8_t, kSize> Index{};
+};
+
+// A two-way cache in front of TColorHash for the per-pixel look-up: one
+// cache line, no probing, no branch but hit or miss. An entry is
+// index << 24 | colour; free entries hold a colour that cannot belong to
+// their bucket, so they never hit.
+class TColorCache {
+ public:
+  static constexpr std::uint32_t kMiss = 0xFFFFFFFF;
+
+  void Clear() {
+    Entries.fill(kFreeA);
+    const std::size_t b = 2 * Bucket(kFreeA);
+    Entries[b] = kFreeB;
+    Entries[b + 1] = kFreeB;
+  }
+
+  std::uint32_t Find(std::uint32_t Color) const {
+    const std::size_t b = 2 * Bucket(Color);
+    const std::uint32_t e0 = Entries[b];
+    const std::uint32_t e1 = Entries[b + 1];
+    const std::uint32_t e = (e0 & 0xFFFFFF) == Color ? e0 : e1;
+    return (e & 0xFFFFFF) == Color ? e >> 24 : kMiss;
+  }
+
+  // The newest colour of a bucket goes first; the older one moves over.
+  void Put(std::uint32_t Color, std::uint8_t index) {
+    const std::size_t b = 2 * Bucket(Color);
+    Entries[b + 1] = Entries[b];
+    Entries[b] = std::uint32_t{index} << 24 | Color;
+  }
+
+ private:
+  static constexpr std::size_t kBuckets = 2048;
+  static constexpr std::uint32_t kFreeA = 0x000000;
+  static constexpr std::uint32_t kFreeB = 0x000001;  // in another bucket than kFreeA
+
+  static std::size_t Bucket(std::uint32_t Color) { return (Color * 0x9E3779B1u) >> (32 - 11); }
+  static_assert(((kFreeA * 0x9E3779B1u) >> 21) != ((kFreeB * 0x9E3779B1u) >> 21));
+
+  std::array<std::uint32_t, 2 * kBuckets> Entries{};
 };
 
 }  // namespace gif

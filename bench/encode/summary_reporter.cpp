@@ -33,9 +33,8 @@ void TSummaryReporter::Finalize() {
   std::FILE* out = stdout;
   std::fprintf(out,
                "\nMedians, ns per pixel (x = giflib encode time / ours; sizes are image data)\n");
-  std::fprintf(out, "| %-34s | %9s | %9s | %9s | %8s | %8s | %11s | %11s | %7s |\n", "input",
-               "enc", "pal+enc", "giflib", "x enc", "x p+e", "ours bytes", "giflib bytes",
-               "size");
+  std::fprintf(out, "| %-34s | %9s | %9s | %9s | %8s | %8s | %11s | %11s | %7s |\n", "input", "enc",
+               "pal+enc", "giflib", "x enc", "x p+e", "ours bytes", "giflib bytes", "size");
   std::fprintf(out,
                "|------------------------------------|-----------|-----------|-----------|"
                "----------|----------|-------------|-------------|---------|\n");
@@ -45,7 +44,8 @@ void TSummaryReporter::Finalize() {
     const TCell pal = row["ours_palette_encode"];
     const TCell gl = row["giflib_encode"];
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::fprintf(out, "| %-34s | %9.2f | %9.2f | %9.2f | %7.2fx | %7.2fx | %11.0f | %11.0f | %7.4f |\n",
+    std::fprintf(out,
+                 "| %-34s | %9.2f | %9.2f | %9.2f | %7.2fx | %7.2fx | %11.0f | %11.0f | %7.4f |\n",
                  input.c_str(), enc.NsPerPixel, pal.NsPerPixel, gl.NsPerPixel,
                  ratio(gl.NsPerPixel, enc.NsPerPixel), ratio(gl.NsPerPixel, pal.NsPerPixel),
                  enc.Bytes, gl.Bytes, ratio(enc.Bytes, gl.Bytes));

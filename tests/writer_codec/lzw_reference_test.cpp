@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +77,34 @@ TEST(EncodeFrameReference, MatchesOnEveryLengthUpToAFewSubBlocks) {
     const std::span<const std::uint8_t> idx(pattern.data(), n);
     ASSERT_EQ(Encode(*state, idx, 256), ReferenceEncode(idx, 256)) << n;
   }
+}
+
+// A sink that fails, as a stream that cannot grow.
+class TFailingSink final : public gif::TByteSink {
+ public:
+  void Write(std::span<const std::uint8_t>) override { throw std::bad_alloc(); }
+};
+
+TEST(EncodeFrameReference, EarlierFramesLeaveNoStaleStrings) {
+  // Frames that repeat the strings of the one before: any string the table
+  // kept from it would be found before it is made, and change the codes.
+  std::mt19937 rng(3);
+  const Bytes block = RandomIndices(rng, 40, 256);
+  Bytes repeated;
+  for (int k = 0; k < 10; ++k) repeated.insert(repeated.end(), block.begin(), block.end());
+  auto state = NewState();
+  // Finished frames with few strings: removed one by one.
+  EXPECT_EQ(Encode(*state, repeated, 256), ReferenceEncode(repeated, 256));
+  EXPECT_EQ(Encode(*state, repeated, 256), ReferenceEncode(repeated, 256));
+  EXPECT_EQ(Encode(*state, block, 256), ReferenceEncode(block, 256));
+  // A frame with more strings that the sink cut short at its last write.
+  state->CurFrame = 2;
+  state->IndexBufs[2] = repeated;
+  state->IndexSizes[2] = repeated.size();
+  TFailingSink failing;
+  std::uint8_t status = 0;
+  EXPECT_THROW(gif::EncodeFrame(*state, failing, status), std::bad_alloc);
+  EXPECT_EQ(Encode(*state, repeated, 256), ReferenceEncode(repeated, 256));
 }
 
 TEST(EncodeFrameReference, MatchesOnTheCorpusPictures) {
