@@ -19,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_image.h"
 #include "gif/lzw_decoder.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
 #include "tests/lzw/gif_blocks.h"
 
 namespace {
@@ -99,10 +103,30 @@ bool StbSurvives(const Input& in) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Hook for the whole load the gadget does (read, parse, decode, bitmaps, first composite):
-// once the control exists, return the seconds that one LoadFromFile of `path` takes.
-std::optional<double> WholeLoadSeconds(const fs::path& /*path*/) {
-  return std::nullopt;
+double Seconds(const std::function<void()>& f);
+double Median(std::vector<double> v);
+
+// The whole load the gadget does (read the file, parse, decode, screen bitmaps and masks,
+// first composite): the median of `rounds` LoadFromFile calls on a headless form.
+std::optional<double> WholeLoadSeconds(const fs::path& path, int rounds) {
+  static vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
+  static TGIFImage* gif = [] {
+    auto* form = vcl::Create<vcl::TForm>(vcl::Application);
+    form->SetBounds(0, 0, 104, 71);
+    auto* control = vcl::Create<TGIFImage>(form);
+    control->SetParent(form);
+    control->SetBounds(0, 0, 103, 70);
+    control->SetStretch(true);
+    return control;
+  }();
+  std::vector<double> times;
+  for (int r = 0; r < rounds; ++r) {
+    bool ok = false;
+    times.push_back(Seconds([&] { ok = gif->LoadFromFile(path.string()); }));
+    if (!ok) return std::nullopt;
+    gif->Clear();
+  }
+  return Median(times);
 }
 
 double Seconds(const std::function<void()>& f) {
@@ -137,11 +161,12 @@ int main(int argc, char** argv) {
     std::printf("(no bench GIF directory given: generated inputs skipped)\n");
   }
 
-  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s\n", "file", "frames", "pixels", "ours",
-              "giflib", "stb", "giflib/", "stb/", "LoadFrom");
-  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s\n", "", "", "", "ns/px", "ns/px", "ns/px",
-              "ours", "ours", "File ns/px");
+  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s %8s %8s\n", "file", "frames", "pixels",
+              "ours", "giflib", "stb", "giflib/", "stb/", "LoadFrom", "giflib/", "stb/");
+  std::printf("%-32s %6s %10s %9s %9s %9s %8s %8s %10s %8s %8s\n", "", "", "", "ns/px", "ns/px",
+              "ns/px", "ours", "ours", "File ns/px", "load", "load");
   double sumOurs = 0, sumGiflib = 0, sumStb = 0;
+  double sumWhole = 0, sumWholeGiflib = 0, sumWholeOfGiflib = 0;
   OurDecoder ours;
   for (const fs::path& path : paths) {
     if (!fs::exists(path)) {
@@ -168,9 +193,16 @@ int main(int argc, char** argv) {
     const double o = Median(tOurs) * ns;
     const double g = giflibReads ? Median(tGiflib) * ns : 0;
     const double s = stbReads ? Median(tStb) * ns : 0;
-    const auto whole = WholeLoadSeconds(path);
-    char wholeText[32] = "-";
-    if (whole) std::snprintf(wholeText, sizeof wholeText, "%.2f", *whole * ns);
+    const auto whole = WholeLoadSeconds(path, std::max(5, rounds / 3));
+    char wholeText[32] = "-", lr[16] = "-", lsr[16] = "-";
+    if (whole) {
+      const double w = *whole * ns;
+      std::snprintf(wholeText, sizeof wholeText, "%.2f", w);
+      if (giflibReads) std::snprintf(lr, sizeof lr, "%.2fx", g / w);
+      if (stbReads) std::snprintf(lsr, sizeof lsr, "%.2fx", s / w);
+      sumWhole += w * in.pixels;
+      if (giflibReads) sumWholeGiflib += g * in.pixels, sumWholeOfGiflib += w * in.pixels;
+    }
     char gText[16] = "-", sText[16] = "-", gr[16] = "-", sr[16] = "-";
     if (giflibReads) {
       std::snprintf(gText, sizeof gText, "%.2f", g);
@@ -183,13 +215,15 @@ int main(int argc, char** argv) {
       std::snprintf(sr, sizeof sr, "%.2fx", s / o);
       sumStb += s * in.pixels;
     }
-    std::printf("%-32s %6zu %10.0f %9.2f %9s %9s %8s %8s %10s\n", in.name.c_str(), in.frames.size(),
-                in.pixels, o, gText, sText, gr, sr, wholeText);
+    std::printf("%-32s %6zu %10.0f %9.2f %9s %9s %8s %8s %10s %8s %8s\n", in.name.c_str(),
+                in.frames.size(), in.pixels, o, gText, sText, gr, sr, wholeText, lr, lsr);
     std::fflush(stdout);
   }
   if (sumOurs > 0) {
     std::printf("all files (pixel-weighted): giflib/ours %.2fx", sumGiflib / sumOurs);
     if (sumStb > 0) std::printf(", stb/ours %.2fx", sumStb / sumOurs);
+    if (sumWholeOfGiflib > 0)
+      std::printf("; giflib/whole load %.2fx", sumWholeGiflib / sumWholeOfGiflib);
     std::printf("\n");
   }
   return ours.sink == 42 ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/gdi/block_cache.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
@@ -16,7 +17,7 @@ std::size_t StrideFor(int width, int bitsPerPixel) {
   return static_cast<std::size_t>(stride);
 }
 
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed) {
   if (width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
   const std::size_t stride = StrideFor(width, bitsPerPixel);
   if (stride == 0) return nullptr;
@@ -25,8 +26,7 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
   const std::size_t bytes = stride * rows;
   // Reserve first: a refused size costs no memory and no time.
   if (!ReserveMemory(bytes)) return nullptr;
-  // calloc: zero pages come lazily from the system.
-  auto* pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  auto* pixels = AllocateBlock(bytes, zeroed);
   if (pixels == nullptr) {
     ReleaseMemory(bytes);
     return nullptr;
@@ -37,7 +37,7 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
   bitmap->bitsPerPixel = bitsPerPixel;
   bitmap->stride = stride;
   bitmap->reserved = bytes;
-  bitmap->pixels.reset(pixels);
+  bitmap->pixels = PixelStorage(pixels, FreeDeleter{bytes});
   return HBITMAP(Bitmaps().Add(std::move(bitmap)));
 }
 

@@ -121,7 +121,10 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                      !ReadDibFormat(info, lut, &dibStride))) {
     return nullptr;
   }
-  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp);
+  // A colour bitmap that the DIB covers whole needs no zero-fill first.
+  const bool covered = initialise && bpp == 32 && info->bmiHeader.biWidth >= header->biWidth &&
+                       RowsOf(info->bmiHeader.biHeight) >= height;
+  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp, !covered);
   if (!handle || !initialise) return handle;
 
   Bitmap& bitmap = *FindBitmap(handle);

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
+#include "platform/gdi/block_cache.h"
+
 namespace gdi::detail {
 
-void FreeDeleter::operator()(std::uint8_t* p) const {
-  std::free(p);
-}
+void FreeDeleter::operator()(std::uint8_t* p) const { FreeBlock(p, bytes); }
 
 namespace {
 bool g_stockBitmapCreated = false;
@@ -41,7 +41,7 @@ HBITMAP StockBitmap() {
     bitmap->height = 1;
     bitmap->bitsPerPixel = 1;
     bitmap->stride = 4;
-    bitmap->pixels.reset(static_cast<std::uint8_t*>(std::calloc(1, 4)));
+    bitmap->pixels = PixelStorage(AllocateBlock(4, true), FreeDeleter{4});
     bitmap->stock = true;
     g_stockBitmapCreated = true;
     return HBITMAP(Bitmaps().Add(std::move(bitmap)));

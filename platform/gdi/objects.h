@@ -13,8 +13,9 @@
 
 namespace gdi::detail {
 
-// Frees pixel storage obtained with std::calloc.
+// Gives pixel storage back to the block cache.
 struct FreeDeleter {
+  std::size_t bytes = 0;
   void operator()(std::uint8_t* p) const;
 };
 using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
@@ -107,7 +108,8 @@ long LivePaletteCount();
 
 // Creates a zero-filled bitmap after reserving its bytes; null on a bad size,
 // when the memory bound would be passed, or when allocation fails.
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel);
+// zeroed false: the caller overwrites every pixel at once.
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true);
 
 // 0x00BBGGRR -> 0x00RRGGBB.
 constexpr std::uint32_t PixelFromColorRef(COLORREF c) {

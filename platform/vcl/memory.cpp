@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/gdi/block_cache.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
 
@@ -11,8 +12,8 @@ namespace vcl {
 TBuffer::TBuffer(std::size_t size) {
   if (size == 0) return;
   if (!gdi::ReserveMemory(size)) throw EOutOfMemory();
-  data_.reset(new (std::nothrow) std::uint8_t[size]());
-  if (!data_) {
+  data_ = gdi::AllocateBlock(size, true);
+  if (data_ == nullptr) {
     gdi::ReleaseMemory(size);
     throw EOutOfMemory();
   }
@@ -24,20 +25,23 @@ TBuffer::~TBuffer() {
 }
 
 TBuffer::TBuffer(TBuffer&& other) noexcept
-    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 TBuffer& TBuffer::operator=(TBuffer&& other) noexcept {
   if (this != &other) {
     Free();
-    data_ = std::move(other.data_);
+    data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
 }
 
 void TBuffer::Free() {
-  if (data_) gdi::ReleaseMemory(size_);
-  data_.reset();
+  if (data_ != nullptr) {
+    gdi::FreeBlock(data_, size_);
+    gdi::ReleaseMemory(size_);
+  }
+  data_ = nullptr;
   size_ = 0;
 }
 
