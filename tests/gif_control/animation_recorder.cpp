@@ -70,15 +70,15 @@ int Recorder::Count(bool change) const {
   return n;
 }
 
-GifSpec ThreeFrames(std::optional<int> loopCount) {
-  GifSpec spec{3, 1, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, loopCount, {}};
+GifRecipe ThreeFrames(std::optional<int> loopCount) {
+  GifRecipe recipe{3, 1, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, loopCount, {}};
   for (int k = 1; k <= 3; ++k) {
-    FrameSpec f = SolidFrame(k - 1, 0, 1, 1, static_cast<std::uint8_t>(k));
+    FrameRecipe f = SolidFrame(k - 1, 0, 1, 1, static_cast<std::uint8_t>(k));
     f.disposal = 2;
     f.delayCs = 1 + 2 * k;
-    spec.frames.push_back(f);
+    recipe.frames.push_back(f);
   }
-  return spec;
+  return recipe;
 }
 
 }  // namespace gif_test

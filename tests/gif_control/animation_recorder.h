@@ -43,6 +43,6 @@ class Recorder {
 
 // The 3 × 1 animation the timing tests play: frame k is one pixel at x = k - 1
 // in red, green, blue, each disposed to background, delays 30, 50, 70 ms.
-GifSpec ThreeFrames(std::optional<int> loopCount);
+GifRecipe ThreeFrames(std::optional<int> loopCount);
 
 }  // namespace gif_test

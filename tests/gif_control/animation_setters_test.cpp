@@ -9,21 +9,21 @@ namespace {
 
 // Frames 1 and 2 stay in place; frame 3 covers the picture and is disposed
 // to background, so disposing it is seen even when it is not on screen.
-GifSpec KeepThenClear() {
-  GifSpec spec = ThreeFrames(0);
-  spec.frames[0].disposal = 1;
-  spec.frames[1].disposal = 1;
-  spec.frames[2] = SolidFrame(0, 0, 3, 1, 3);
-  spec.frames[2].disposal = 2;
-  spec.frames[2].delayCs = 7;
-  return spec;
+GifRecipe KeepThenClear() {
+  GifRecipe recipe = ThreeFrames(0);
+  recipe.frames[0].disposal = 1;
+  recipe.frames[1].disposal = 1;
+  recipe.frames[2] = SolidFrame(0, 0, 3, 1, 3);
+  recipe.frames[2].disposal = 2;
+  recipe.frames[2].delayCs = 7;
+  return recipe;
 }
 
 struct Running {
   Harness h{104, 71, vcl::clWhite};
-  explicit Running(const GifSpec& spec, bool animate = true) {
+  explicit Running(const GifRecipe& recipe, bool animate = true) {
     h.gif->SetAnimate(animate);
-    EXPECT_TRUE(h.Load(spec));
+    EXPECT_TRUE(h.Load(recipe));
     h.Pump();
   }
   TGIFImage& g() { return *h.gif; }
@@ -73,9 +73,9 @@ TEST(AnimationStates, IdleRunningFinished) {
 }
 
 TEST(AnimationStates, AFileWithOneFrameNeverRuns) {
-  GifSpec spec = ThreeFrames(0);
-  spec.frames.resize(1);
-  Running s(spec);
+  GifRecipe recipe = ThreeFrames(0);
+  recipe.frames.resize(1);
+  Running s(recipe);
   Recorder r(s.h);
   s.g().SetSpeed(300);
   s.g().SetLoop(true);
@@ -203,12 +203,12 @@ TEST(LoopSetter, OffInMidPassCountsThatPassAsTheFirst) {
 }
 
 TEST(SpeedSetter, IntervalsScaleWithSpeed) {
-  GifSpec spec = ThreeFrames(0);
-  spec.frames[0].delayCs = 10;     // 100 ms
-  spec.frames[1].delayCs = 0;      // 1 ms
-  spec.frames[2].delayCs = 65535;  // 655350 ms
+  GifRecipe recipe = ThreeFrames(0);
+  recipe.frames[0].delayCs = 10;     // 100 ms
+  recipe.frames[1].delayCs = 0;      // 1 ms
+  recipe.frames[2].delayCs = 65535;  // 655350 ms
   Harness h;
-  ASSERT_TRUE(h.Load(spec));
+  ASSERT_TRUE(h.Load(recipe));
   struct Case {
     int speed;
     int stored;

@@ -91,11 +91,11 @@ TEST(AnimationTimeline, PassesPlayedByLoopCountAndLoop) {
 }
 
 TEST(AnimationTimeline, ZeroDelayFramesRunAtTheTimerMinimum) {
-  GifSpec spec = ThreeFrames(0);
-  for (FrameSpec& f : spec.frames) f.delayCs = 0;
+  GifRecipe recipe = ThreeFrames(0);
+  for (FrameRecipe& f : recipe.frames) f.delayCs = 0;
   Harness h;
   h.gif->SetAnimate(true);
-  ASSERT_TRUE(h.Load(spec));
+  ASSERT_TRUE(h.Load(recipe));
   h.Pump();
   Recorder r(h);
   h.Advance(105);

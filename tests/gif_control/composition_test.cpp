@@ -14,9 +14,9 @@ const std::vector<std::uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x000
 const std::vector<std::pair<char, std::uint32_t>> kLegend = {
     {'k', 0x000000}, {'r', 0xFF0000}, {'g', 0x00FF00}, {'b', 0x0000FF}, {'w', 0xFFFFFF}};
 
-FrameSpec Frame(int left, int top, const std::vector<std::string>& rows, int disposal,
-                bool transparent) {
-  FrameSpec f;
+FrameRecipe Frame(int left, int top, const std::vector<std::string>& rows, int disposal,
+                  bool transparent) {
+  FrameRecipe f;
   f.left = left;
   f.top = top;
   f.height = static_cast<int>(rows.size());
@@ -38,7 +38,7 @@ struct Case {
   const char* name;
   int width;
   int height;
-  std::vector<FrameSpec> frames;
+  std::vector<FrameRecipe> frames;
   bool hasMask;
   // The composite after the load, then after each dispose and each draw of
   // the steps DisposeFrame(k - 1), draw k, wrapping from the last frame to
@@ -133,8 +133,8 @@ TEST(Composition, HandMadeAnimationsStepByStep) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     Harness h;
-    GifSpec spec{c.width, c.height, kPalette, std::nullopt, c.frames};
-    ASSERT_TRUE(h.Load(spec));
+    GifRecipe recipe{c.width, c.height, kPalette, std::nullopt, c.frames};
+    ASSERT_TRUE(h.Load(recipe));
     TGIFImage& g = *h.gif;
     EXPECT_EQ(g.FMaskDC != 0, c.hasMask);
     const int n = g.FFrameCount;
@@ -165,9 +165,9 @@ TEST(Composition, HandMadeAnimationsStepByStep) {
 
 TEST(Composition, OutOfRangeFrameNumbersSetStatus4AndChangeNothing) {
   Harness h;
-  GifSpec spec{
+  GifRecipe recipe{
       2, 1, kPalette, std::nullopt, {Frame(0, 0, {"r."}, 2, true), Frame(1, 0, {"g"}, 2, false)}};
-  ASSERT_TRUE(h.Load(spec));
+  ASSERT_TRUE(h.Load(recipe));
   TGIFImage& g = *h.gif;
   const Raster before = Composite(g);
   for (int index : {0, -1, 3}) {
@@ -184,8 +184,8 @@ TEST(Composition, OutOfRangeFrameNumbersSetStatus4AndChangeNothing) {
 
 TEST(Composition, AFileWithoutImagesDrawsNothingAndStillLoads) {
   Harness h;
-  GifSpec spec{3, 2, kPalette, std::nullopt, {}};
-  ASSERT_TRUE(h.Load(spec));
+  GifRecipe recipe{3, 2, kPalette, std::nullopt, {}};
+  ASSERT_TRUE(h.Load(recipe));
   EXPECT_EQ(h.gif->FStatus, gsOk);
   EXPECT_EQ(Diff(Composite(*h.gif), FromText({"kkk", "kkk"}, kLegend)), "");
   h.gif->DrawCurrentFrame();

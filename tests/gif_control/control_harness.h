@@ -48,7 +48,7 @@ class Harness {
 
   // Parses the bytes as a load does (status and result as ParseStream's).
   bool Load(const std::vector<std::uint8_t>& bytes);
-  bool Load(const GifSpec& spec) { return Load(BuildGif(spec)); }
+  bool Load(const GifRecipe& recipe) { return Load(BuildGif(recipe)); }
   // Runs every pending message and paint without moving the clock.
   void Pump();
   std::uint64_t Now() { return app.backend().NowMs(); }

@@ -66,24 +66,24 @@ void ImageData(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& 
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildGif(const GifSpec& spec) {
+std::vector<std::uint8_t> BuildGif(const GifRecipe& recipe) {
   std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-  Word(out, spec.width);
-  Word(out, spec.height);
-  const bool global = !spec.globalPalette.empty();
+  Word(out, recipe.width);
+  Word(out, recipe.height);
+  const bool global = !recipe.globalPalette.empty();
   out.push_back(
-      static_cast<std::uint8_t>(global ? 0x80 | TableBits(spec.globalPalette.size()) : 0));
+      static_cast<std::uint8_t>(global ? 0x80 | TableBits(recipe.globalPalette.size()) : 0));
   out.push_back(0);  // background colour index
   out.push_back(0);  // aspect ratio
-  if (global) Table(out, spec.globalPalette);
-  if (spec.loopCount) {
+  if (global) Table(out, recipe.globalPalette);
+  if (recipe.loopCount) {
     const std::uint8_t app[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C',
                                 'A',  'P',  'E', '2', '.', '0', 3,   1};
     out.insert(out.end(), std::begin(app), std::end(app));
-    Word(out, *spec.loopCount);
+    Word(out, *recipe.loopCount);
     out.push_back(0);
   }
-  for (const FrameSpec& f : spec.frames) {
+  for (const FrameRecipe& f : recipe.frames) {
     if (f.control) {
       out.insert(out.end(), {0x21, 0xF9, 4});
       const int transparent = f.transparentIndex >= 0 ? 1 : 0;
@@ -106,8 +106,8 @@ std::vector<std::uint8_t> BuildGif(const GifSpec& spec) {
   return out;
 }
 
-FrameSpec SolidFrame(int left, int top, int width, int height, std::uint8_t index) {
-  FrameSpec f;
+FrameRecipe SolidFrame(int left, int top, int width, int height, std::uint8_t index) {
+  FrameRecipe f;
   f.left = left;
   f.top = top;
   f.width = width;

@@ -9,7 +9,7 @@
 
 namespace gif_test {
 
-struct FrameSpec {
+struct FrameRecipe {
   int left = 0;
   int top = 0;
   int width = 0;
@@ -24,17 +24,17 @@ struct FrameSpec {
   std::vector<std::uint32_t> localPalette;  // 0xRRGGBB; empty: none
 };
 
-struct GifSpec {
+struct GifRecipe {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> globalPalette;  // 0xRRGGBB, 2, 4, ... 256 entries; empty: none
   std::optional<int> loopCount;              // a looping extension with this count
-  std::vector<FrameSpec> frames;
+  std::vector<FrameRecipe> frames;
 };
 
-std::vector<std::uint8_t> BuildGif(const GifSpec& spec);
+std::vector<std::uint8_t> BuildGif(const GifRecipe& recipe);
 
 // A frame of one colour index over its whole rectangle.
-FrameSpec SolidFrame(int left, int top, int width, int height, std::uint8_t index);
+FrameRecipe SolidFrame(int left, int top, int width, int height, std::uint8_t index);
 
 }  // namespace gif_test

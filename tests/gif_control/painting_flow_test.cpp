@@ -25,7 +25,7 @@ Raster Solid(int width, int height, std::uint32_t colour) {
 TEST(PaintingFlow, AChangeOfOpaquenessCostsOneExtraPaint) {
   // An opaque 30 x 20 picture in a larger control: opaque only when stretched.
   Harness h(104, 71, static_cast<vcl::TColor>(kGray));
-  ASSERT_TRUE(h.Load(GifSpec{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}}));
+  ASSERT_TRUE(h.Load(GifRecipe{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}}));
   h.Pump();
   ASSERT_FALSE(h.gif->ControlStyle().Contains(vcl::csOpaque));
   ASSERT_EQ(h.ControlPixels().at(50, 50), kGray);
@@ -81,9 +81,9 @@ TEST(PaintingFlow, OpaqueWhenThePictureCoversTheControl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h(104, 71, static_cast<vcl::TColor>(kGray), c.width, c.height);
-    FrameSpec frame = SolidFrame(0, 0, 30, 20, 1);
+    FrameRecipe frame = SolidFrame(0, 0, 30, 20, 1);
     if (c.transparent) frame.transparentIndex = 0;
-    ASSERT_TRUE(h.Load(GifSpec{30, 20, kColours, std::nullopt, {frame}}));
+    ASSERT_TRUE(h.Load(GifRecipe{30, 20, kColours, std::nullopt, {frame}}));
     h.gif->SetTile(c.tile);
     h.gif->SetStretch(c.stretch);
     h.gif->SetVisible(c.visible);
@@ -95,14 +95,14 @@ TEST(PaintingFlow, OpaqueWhenThePictureCoversTheControl) {
 
 TEST(PaintingFlow, TheBackgroundIsRefreshedOnlyUnderTheClipRectangle) {
   // Frame 1 covers the control but one pixel; frame 2 is one pixel.
-  FrameSpec first = SolidFrame(0, 0, 20, 20, 1);
+  FrameRecipe first = SolidFrame(0, 0, 20, 20, 1);
   first.pixels.back() = 0;
   first.transparentIndex = 0;
   first.disposal = 2;
-  FrameSpec second = SolidFrame(0, 0, 1, 1, 2);
+  FrameRecipe second = SolidFrame(0, 0, 1, 1, 2);
   second.transparentIndex = 0;
   Harness h(40, 40, static_cast<vcl::TColor>(kGray), 20, 20);
-  ASSERT_TRUE(h.Load(GifSpec{20, 20, kColours, std::nullopt, {first, second}}));
+  ASSERT_TRUE(h.Load(GifRecipe{20, 20, kColours, std::nullopt, {first, second}}));
   h.Pump();
   Raster want = Solid(20, 20, kRed);
   want.px.back() = kGray;
@@ -157,13 +157,13 @@ TEST(PaintingFlow, TheFirstFrameChoosesThePath) {
   // Frame 1 opaque, frame 2 with a clear pixel after frame 1 is cleared: the
   // control is not opaque, yet painting copies the image, so the clear
   // pixel shows black rather than the form.
-  FrameSpec first = SolidFrame(0, 0, 2, 1, 1);
+  FrameRecipe first = SolidFrame(0, 0, 2, 1, 1);
   first.disposal = 2;
-  FrameSpec second = SolidFrame(0, 0, 2, 1, 2);
+  FrameRecipe second = SolidFrame(0, 0, 2, 1, 2);
   second.pixels[1] = 0;
   second.transparentIndex = 0;
   Harness h(104, 71, static_cast<vcl::TColor>(kGray));
-  ASSERT_TRUE(h.Load(GifSpec{2, 1, kColours, std::nullopt, {first, second}}));
+  ASSERT_TRUE(h.Load(GifRecipe{2, 1, kColours, std::nullopt, {first, second}}));
   h.gif->SetCurrentFrame(2);
   h.Pump();
   EXPECT_NE(h.gif->FMaskDC, 0);
@@ -171,10 +171,10 @@ TEST(PaintingFlow, TheFirstFrameChoosesThePath) {
   EXPECT_EQ(Diff(Surface(*h.form, 0, 0, 3, 1), Raster{3, 1, {kGreen, 0x000000, kGray}}), "");
 }
 
-const GifSpec kSmallPicture{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}};
+const GifRecipe kSmallPicture{30, 20, kColours, std::nullopt, {SolidFrame(0, 0, 30, 20, 1)}};
 
 TEST(PaintingFlow, AutoSizeOnBeforeALoadIsAppliedByTheLoad) {
-  const GifSpec& picture = kSmallPicture;
+  const GifRecipe& picture = kSmallPicture;
   Harness h;
   h.gif->SetAutoSize(true);
   EXPECT_EQ(h.gif->Width(), 103);
@@ -201,11 +201,11 @@ TEST(PaintingFlow, AutoSizeOnAfterALoadSizesTheControl) {
 TEST(PaintingFlow, APictureOfNoWidthPaintsNothingWhenTiled) {
   for (bool transparent : {false, true}) {
     SCOPED_TRACE(transparent ? "transparent" : "opaque");
-    FrameSpec empty = SolidFrame(0, 0, 0, 5, 1);
+    FrameRecipe empty = SolidFrame(0, 0, 0, 5, 1);
     if (transparent) empty.transparentIndex = 0;
     Harness h(104, 71, static_cast<vcl::TColor>(kGray));
     h.gif->SetTile(true);
-    ASSERT_TRUE(h.Load(GifSpec{0, 5, kColours, std::nullopt, {empty, empty}}));
+    ASSERT_TRUE(h.Load(GifRecipe{0, 5, kColours, std::nullopt, {empty, empty}}));
     ASSERT_EQ(h.gif->FImageWidth, 0);
     h.Pump();
     EXPECT_EQ(Diff(h.ControlPixels(), Solid(103, 70, kGray)), "");
@@ -213,12 +213,12 @@ TEST(PaintingFlow, APictureOfNoWidthPaintsNothingWhenTiled) {
 }
 
 TEST(PaintingFlow, AScratchBitmapThatCannotBeMadeShowsNothing) {
-  FrameSpec first = SolidFrame(0, 0, 20, 20, 1);
+  FrameRecipe first = SolidFrame(0, 0, 20, 20, 1);
   first.transparentIndex = 0;
-  FrameSpec second = SolidFrame(0, 0, 20, 20, 2);
+  FrameRecipe second = SolidFrame(0, 0, 20, 20, 2);
   second.transparentIndex = 0;
   Harness h(40, 40, static_cast<vcl::TColor>(kGray), 20, 20);
-  ASSERT_TRUE(h.Load(GifSpec{20, 20, kColours, std::nullopt, {first, second}}));
+  ASSERT_TRUE(h.Load(GifRecipe{20, 20, kColours, std::nullopt, {first, second}}));
   h.Pump();
   ASSERT_EQ(Diff(h.ControlPixels(), Solid(20, 20, kRed)), "");
   const gdi::ObjectCounts before = gdi::LiveObjects();

@@ -12,12 +12,12 @@ constexpr std::uint32_t kForm = 0x808080;  // the form's colour, under the contr
 
 // A picture whose colours tell the source pixel: x mod 15 and y mod 16. In
 // the transparent variant every fifth pixel along a diagonal is clear.
-GifSpec Pattern(int width, int height, bool transparent) {
-  GifSpec spec{width, height, {}, std::nullopt, {}};
+GifRecipe Pattern(int width, int height, bool transparent) {
+  GifRecipe recipe{width, height, {}, std::nullopt, {}};
   for (int i = 0; i < 256; ++i)
-    spec.globalPalette.push_back(
+    recipe.globalPalette.push_back(
         static_cast<std::uint32_t>(((i % 16) * 16) << 16 | ((i / 16) * 16) << 8 | 0x40));
-  FrameSpec f = SolidFrame(0, 0, width, height, 0);
+  FrameRecipe f = SolidFrame(0, 0, width, height, 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool clear = transparent && (x + 2 * y) % 5 == 0;
@@ -26,8 +26,8 @@ GifSpec Pattern(int width, int height, bool transparent) {
     }
   }
   f.transparentIndex = transparent ? 15 : -1;
-  spec.frames.push_back(f);
-  return spec;
+  recipe.frames.push_back(f);
+  return recipe;
 }
 
 enum class Mode { kAt, kTile, kStretch };
