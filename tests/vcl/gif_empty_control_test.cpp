@@ -54,7 +54,7 @@ TEST_F(EmptyControl, CreatedAndDestroyedItTouchesNoContextAndFreesOnlyTimerAndSt
   ExpectNoBuffers(*gif);
   // What it owns: its timer (a component of its own) and its stream.
   ASSERT_EQ(gif->ComponentCount(), 1);
-  EXPECT_EQ(gif->Components(0), gif->FTimer.get());
+  EXPECT_EQ(gif->Components(0), &*gif->FTimer);
   EXPECT_EQ(gif->FStream->Size(), 0u);
 
   vcl::Free(gif);
