@@ -1,0 +1,126 @@
+// A GIF byte stream through the control's parse on the headless backend;
+// then every frame composed as the animation does, the control painted
+// after each in one of the display modes and sizes, and in all of them at
+// the end. Once the control is gone the gdi objects and the live memory
+// must be back where they were.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "gif/gif_image.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/memory_budget.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+struct Mode {
+  bool center, stretch, tile, visible;
+};
+constexpr Mode kModes[] = {{false, false, false, true},
+                           {true, false, false, true},
+                           {false, true, false, true},
+                           {false, false, true, true},
+                           {false, false, false, false}};
+// A landscape and a thin portrait, small so that painting stays cheap.
+constexpr int kSizes[][2] = {{41, 28}, {3, 120}};
+// Painting reads only the composite and frame 1's transparency, so one
+// round of the modes and sizes after the frames have been stepped through
+// reaches all of it. A paint costs up to twice the picture's area (a
+// shrinking stretch reads every pixel, the transparent path lays the whole
+// picture into a scratch), so larger pictures get fewer rounds: one size,
+// or only the modes whose cost the control's size bounds.
+constexpr std::int64_t kSmallPicture = 16 * 1024;
+constexpr std::int64_t kMidPicture = 256 * 1024;
+constexpr int kAllShows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // every mode at every size
+constexpr int kOneSize[] = {0, 1, 2, 3, 4};
+constexpr int kBounded[] = {0, 3, 4};  // plain, tiled, hidden
+
+void Show(vcl::TForm& form, TGIFImage& gif, int step, bool repaint) {
+  const Mode& m = kModes[step % 5];
+  gif.SetBounds(0, 0, kSizes[(step / 5) % 2][0], kSizes[(step / 5) % 2][1]);
+  gif.SetCenter(m.center);
+  gif.SetStretch(m.stretch);
+  gif.SetTile(m.tile);
+  gif.SetVisible(m.visible);
+  gif.Invalidate();
+  // Through WM_PAINT; a change of opaqueness costs a second round.
+  form.PaintUpdate();
+  form.PaintUpdate();
+  // And at once, as the animation shows a frame.
+  if (repaint) gif.Repaint();
+}
+
+// One form for every input; each input gets a control of its own.
+vcl::TForm* Form() {
+  static vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
+  static vcl::TForm* form = [] {
+    auto* f = vcl::Create<vcl::TForm>(vcl::Application);
+    f->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+    f->SetBounds(0, 0, 44, 124);
+    f->Show();
+    f->PaintUpdate();
+    return f;
+  }();
+  return form;
+}
+
+void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
+  auto* gif = vcl::Create<TGIFImage>(form);
+  gif->SetParent(form);
+  gif->FStream->Write(data, size);
+  bool loaded = false;
+  try {
+    loaded = gif->ParseStream();
+  } catch (...) {
+    // As the load does: any error in the parse leaves the control cleared.
+  }
+  if (!loaded) gif->Clear();
+  for (int k = 2; k <= gif->FFrameCount; ++k) {
+    gif->DisposeFrame(k - 1);
+    gif->FCurrentFrame = k;
+    gif->DrawCurrentFrame();
+  }
+  // Round to the first frame again, as the next pass does.
+  gif->DisposeFrame(gif->FFrameCount);
+  gif->FCurrentFrame = 1;
+  gif->DrawCurrentFrame();
+  const std::int64_t area = static_cast<std::int64_t>(gif->FImageWidth) * gif->FImageHeight;
+  const std::span<const int> shows = area <= kSmallPicture ? std::span<const int>(kAllShows)
+                                     : area <= kMidPicture ? std::span<const int>(kOneSize)
+                                                           : std::span<const int>(kBounded);
+  for (int step : shows) Show(*form, *gif, step, step % 5 == 0);
+  vcl::Free(gif);
+  form->PaintUpdate();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The bound, not the machine, stops huge pictures: 4 MiB still holds a
+  // megapixel composite, plenty to reach every path of the reader, and keeps
+  // each input's work to a fraction of a second.
+  static const std::size_t previousLimit = gdi::SetMemoryLimitForTesting(std::size_t{4} << 20);
+  (void)previousLimit;
+  vcl::TForm* form = Form();
+
+  const gdi::ObjectCounts objects = gdi::LiveObjects();
+  const std::size_t memory = gdi::LiveMemory();
+  LoadAndPlay(form, data, size);
+  const gdi::ObjectCounts after = gdi::LiveObjects();
+  if (after != objects || gdi::LiveMemory() != memory) {
+    std::fprintf(stderr,
+                 "fuzz_parse: left behind dcs %ld screen dcs %ld bitmaps %ld palettes %ld, "
+                 "memory %zu bytes\n",
+                 after.dcs - objects.dcs, after.screenDcs - objects.screenDcs,
+                 after.bitmaps - objects.bitmaps, after.palettes - objects.palettes,
+                 gdi::LiveMemory() - memory);
+    std::abort();
+  }
+  return 0;
+}
