@@ -71,35 +71,57 @@ class TPaletteWalk {
   // when pixel number "result" would be the 257th colour.
   std::size_t Map(const std::uint8_t* Src, std::size_t N, std::uint8_t* Dst) {
     std::size_t i = 0;
-    while (i < N) {
-      // Eight pixels of the previous colour, as in flat areas of drawn
-      // frames, are written at once; the test vectorises.
-      if (N - i >= 8) {
-        if (SameColor8(Src + 4 * i, PrevColor)) {
-          std::memset(Dst + i, PrevIndex, 8);
-          i += 8;
-          continue;
-        }
+    for (; N - i >= 8; i += 8) {
+      // Flat areas of drawn frames: eight pixels of the previous colour.
+      if (SameColor8(Src + 4 * i, PrevColor)) {
+        std::memset(Dst + i, PrevIndex, 8);
+        continue;
       }
-      const std::size_t stop = N - i >= 8 ? i + 8 : N;
-      std::uint32_t c = 0;
-      std::uint32_t index = 0;
-      for (; i < stop; ++i) {
-        c = LoadColor(Src + 4 * i);
-        index = Cache.Find(c);
-        if (index == TColorCache::kMiss) [[unlikely]] {
-          index = Miss(c);
-          if (index == TColorCache::kMiss) return i;
-        }
-        Dst[i] = static_cast<std::uint8_t>(index);
+      if (!Lookup8(Src + 4 * i, Dst + i)) {
+        const std::size_t done = MapEach(Src, i, i + 8, Dst);
+        if (done < i + 8) return done;
       }
-      PrevColor = c;
-      PrevIndex = static_cast<std::uint8_t>(index);
+      PrevColor = LoadColor(Src + 4 * (i + 7));
+      PrevIndex = Dst[i + 7];
     }
-    return N;
+    return MapEach(Src, i, N, Dst);
   }
 
  private:
+  // Eight look-ups without a branch between them; false when one of the
+  // colours is not in the cache (nothing is written then).
+  bool Lookup8(const std::uint8_t* Src, std::uint8_t* Dst) const {
+    std::uint32_t miss = 0;
+    std::array<std::uint8_t, 8> out;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::uint32_t c = LoadColor(Src + 4 * k);
+      const std::uint32_t e = Cache.Entry(c);
+      miss |= (e & 0xFFFFFF) ^ c;
+      out[k] = static_cast<std::uint8_t>(e >> 24);
+    }
+    if (miss != 0) return false;
+    std::memcpy(Dst, out.data(), 8);
+    return true;
+  }
+
+  // Pixels From..To-1 one at a time, filling the cache; returns where a
+  // 257th colour stopped it, or To.
+  std::size_t MapEach(const std::uint8_t* Src, std::size_t From, std::size_t To,
+                      std::uint8_t* Dst) {
+    for (std::size_t i = From; i < To; ++i) {
+      const std::uint32_t c = LoadColor(Src + 4 * i);
+      std::uint32_t index = Cache.Find(c);
+      if (index == TColorCache::kMiss) {
+        index = Miss(c);
+        if (index == TColorCache::kMiss) return i;
+      }
+      Dst[i] = static_cast<std::uint8_t>(index);
+      PrevColor = c;
+      PrevIndex = static_cast<std::uint8_t>(index);
+    }
+    return To;
+  }
+
   // A colour the cache does not hold: known to the palette or new to it.
   std::uint32_t Miss(std::uint32_t c) {
     const std::size_t s = Hash.Slot(c);

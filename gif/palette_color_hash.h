@@ -61,11 +61,17 @@ class TColorCache {
     Entries[b + 1] = kFreeB;
   }
 
-  std::uint32_t Find(std::uint32_t Color) const {
+  // The entry of Color's bucket that holds it, if one does: the caller
+  // checks the colour part, so that a run of look-ups has no branch.
+  std::uint32_t Entry(std::uint32_t Color) const {
     const std::size_t b = 2 * Bucket(Color);
     const std::uint32_t e0 = Entries[b];
     const std::uint32_t e1 = Entries[b + 1];
-    const std::uint32_t e = (e0 & 0xFFFFFF) == Color ? e0 : e1;
+    return (e0 & 0xFFFFFF) == Color ? e0 : e1;
+  }
+
+  std::uint32_t Find(std::uint32_t Color) const {
+    const std::uint32_t e = Entry(Color);
     return (e & 0xFFFFFF) == Color ? e >> 24 : kMiss;
   }
 
