@@ -1,5 +1,6 @@
 // The GIF writer's working state: one record per written stream, shared by
-// palette extraction and the LZW encoder.
+// palette extraction and the LZW encoder. About 200 KB of fixed tables, so
+// it belongs on the heap (std::make_unique), not on the stack.
 #pragma once
 
 #include <array>
@@ -27,8 +28,6 @@ class TByFrame {
   std::array<T, kMaxEncodeFrames> Items{};
 };
 
-using TPaletteEntry = std::array<std::uint8_t, 3>;  // red, green, blue
-
 struct TGIFEncodeState {
   TGIFEncodeState() { TransIndex.Fill(255); }
 
@@ -44,9 +43,8 @@ struct TGIFEncodeState {
   int ColorCount = 0;  // entries of Palette in use; 257 after an overflow
   std::array<TPaletteEntry, 256> Palette{};
 
-  TColorHash ColorHash;    // palette extraction's look-up
-  TColorCache ColorCache;  // and its per-pixel front
-  TLZWEncoderState Lzw;    // the encoder's tables and bit buffer
+  TColorLookup ColorLookup;  // palette extraction's colour to index
+  TLZWEncoderState Lzw;      // the encoder's string table and output buffers
 };
 
 }  // namespace gif

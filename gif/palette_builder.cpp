@@ -50,13 +50,14 @@ bool SameColor8(const std::uint8_t* P, std::uint32_t Color) {
 class TPaletteWalk {
  public:
   explicit TPaletteWalk(TGIFEncodeState& State)
-      : Hash(State.ColorHash),
-        Cache(State.ColorCache),
+      : Hash(State.ColorLookup.Hash),
+        Cache(State.ColorLookup.Cache),
         Palette(State.Palette),
         Count(State.ColorCount) {
-    // The writer may have emptied or refilled Palette since the last frame,
-    // so the look-up is rebuilt from it; an earlier duplicate wins, as in a
-    // search from the front.
+    if (State.ColorLookup.Follows(Palette, Count)) return;
+    // The writer has emptied or refilled Palette since the last frame: the
+    // look-up is rebuilt from it; an earlier duplicate wins, as in a search
+    // from the front.
     Hash.Clear();
     Cache.Clear();
     for (int i = 0; i < Count; ++i) {
@@ -191,7 +192,7 @@ bool BuildPalette(TGIFEncodeState& State, const TBGRXPixels& Pixels, bool Interl
 
   // The transparent colour counts only if a pixel walked so far has it: it
   // is new in this frame, or its older index occurs in this frame's indices.
-  const std::uint32_t trans = State.ColorHash.Find(PixelColor(TransparentColor));
+  const std::uint32_t trans = State.ColorLookup.Hash.Find(PixelColor(TransparentColor));
   if (trans != TColorHash::kNotFound) {
     const auto index = static_cast<std::uint8_t>(trans);
     if (static_cast<int>(trans) >= countBefore ||
@@ -201,6 +202,8 @@ bool BuildPalette(TGIFEncodeState& State, const TBGRXPixels& Pixels, bool Interl
     }
   }
 
+  // A later frame that goes on with this palette reuses the look-up.
+  State.ColorLookup.Remember(State.Palette, State.ColorCount);
   if (!complete) {
     State.ColorCount = 257;
     return false;

@@ -5,16 +5,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gif {
 
+using TPaletteEntry = std::array<std::uint8_t, 3>;  // red, green, blue
+
 // The exact map: open addressing on the 24-bit colour. The palette itself
-// keeps the order; this only answers "which entry".
+// keeps the order; this only answers "which entry". Clearing visits only
+// the slots in use, so that small frames pay for their own colours only.
 class TColorHash {
  public:
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
 
-  void Clear() { Keys.fill(0); }
+  void Clear() {
+    for (std::size_t i = 0; i < UsedCount; ++i) Keys[Used[i]] = 0;
+    UsedCount = 0;
+  }
 
   // The slot where Color lives, or the empty slot where it would go.
   std::size_t Slot(std::uint32_t Color) const {
@@ -25,10 +32,13 @@ class TColorHash {
   }
   bool Holds(std::size_t slot) const { return Keys[slot] != 0; }
   std::uint8_t IndexAt(std::size_t slot) const { return Index[slot]; }
+  // Slot must be empty, and fewer than 256 colours held.
   void Put(std::size_t slot, std::uint32_t Color, std::uint8_t index) {
     Keys[slot] = Color | kUsed;
     Index[slot] = index;
+    Used[UsedCount++] = static_cast<std::uint16_t>(slot);
   }
+  std::size_t Size() const { return UsedCount; }
 
   std::uint32_t Find(std::uint32_t Color) const {
     const std::size_t s = Slot(Color);
@@ -44,6 +54,8 @@ class TColorHash {
 
   std::array<std::uint32_t, kSize> Keys{};
   std::array<std::uint8_t, kSize> Index{};
+  std::array<std::uint16_t, 256> Used{};
+  std::size_t UsedCount = 0;
 };
 
 // A two-way cache in front of TColorHash for the per-pixel look-up: one
@@ -54,11 +66,18 @@ class TColorCache {
  public:
   static constexpr std::uint32_t kMiss = 0xFFFFFFFF;
 
+  TColorCache() { ClearAll(); }
+
   void Clear() {
-    Entries.fill(kFreeA);
-    const std::size_t b = 2 * Bucket(kFreeA);
-    Entries[b] = kFreeB;
-    Entries[b + 1] = kFreeB;
+    if (TouchedCount > Touched.size()) {
+      ClearAll();
+      return;
+    }
+    for (std::size_t i = 0; i < TouchedCount; ++i) {
+      const std::size_t b = Touched[i];
+      Entries[2 * b] = Entries[2 * b + 1] = Free(b);
+    }
+    TouchedCount = 0;
   }
 
   // The entry of Color's bucket that holds it, if one does: the caller
@@ -77,9 +96,11 @@ class TColorCache {
 
   // The newest colour of a bucket goes first; the older one moves over.
   void Put(std::uint32_t Color, std::uint8_t index) {
-    const std::size_t b = 2 * Bucket(Color);
-    Entries[b + 1] = Entries[b];
-    Entries[b] = std::uint32_t{index} << 24 | Color;
+    const std::size_t b = Bucket(Color);
+    Entries[2 * b + 1] = Entries[2 * b];
+    Entries[2 * b] = std::uint32_t{index} << 24 | Color;
+    if (TouchedCount < Touched.size()) Touched[TouchedCount] = static_cast<std::uint16_t>(b);
+    ++TouchedCount;
   }
 
  private:
@@ -89,8 +110,40 @@ class TColorCache {
 
   static std::size_t Bucket(std::uint32_t Color) { return (Color * 0x9E3779B1u) >> (32 - 11); }
   static_assert(((kFreeA * 0x9E3779B1u) >> 21) != ((kFreeB * 0x9E3779B1u) >> 21));
+  static std::uint32_t Free(std::size_t b) { return b == Bucket(kFreeA) ? kFreeB : kFreeA; }
+
+  void ClearAll() {
+    Entries.fill(kFreeA);
+    const std::size_t b = 2 * Bucket(kFreeA);
+    Entries[b] = Entries[b + 1] = kFreeB;
+    TouchedCount = 0;
+  }
 
   std::array<std::uint32_t, 2 * kBuckets> Entries{};
+  std::array<std::uint16_t, 1024> Touched{};  // buckets written since the last clear
+  std::size_t TouchedCount = 0;
+};
+
+// Both look-ups, and the palette they were last left in step with: a frame
+// that continues the previous frame's palette (one palette for all frames)
+// starts from them as they are.
+class TColorLookup {
+ public:
+  TColorHash Hash;
+  TColorCache Cache;
+
+  bool Follows(const std::array<TPaletteEntry, 256>& Palette, int Count) const {
+    return Count == SourceCount &&
+           std::memcmp(Palette.data(), Source.data(), static_cast<std::size_t>(Count) * 3) == 0;
+  }
+  void Remember(const std::array<TPaletteEntry, 256>& Palette, int Count) {
+    SourceCount = Count;
+    std::memcpy(Source.data(), Palette.data(), static_cast<std::size_t>(Count) * 3);
+  }
+
+ private:
+  int SourceCount = -1;
+  std::array<TPaletteEntry, 256> Source{};
 };
 
 }  // namespace gif

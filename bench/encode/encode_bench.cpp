@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/encode/bench_inputs.h"
@@ -114,28 +113,34 @@ int main(int argc, char** argv) {
     args.push_back(aggOnly.data());
   }
 
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {corpus + "/wuffs/harvesters.gif", "photo harvesters 1165x859"},
-      {corpus + "/wuffs/hibiscus.regular.gif", "photo hibiscus.regular 312x442"},
-      {corpus + "/wuffs/hibiscus.primitive.gif", "picture hibiscus.primitive"},
-      {corpus + "/wuffs/bricks-dither.gif", "photo bricks-dither 160x120"},
-      {corpus + "/wuffs/bricks-nodither.gif", "photo bricks-nodither 160x120"},
-      {corpus + "/wuffs/bricks-gray.gif", "photo bricks-gray 160x120"},
-      {corpus + "/wuffs/hat.gif", "photo hat 90x112"},
-      {corpus + "/wuffs/gifplayer-muybridge.gif", "anim gifplayer-muybridge x380"},
-      {corpus + "/wuffs/muybridge.gif", "anim muybridge x15"},
-      {corpus + "/wuffs/animated-red-blue.gif", "anim animated-red-blue x4"},
-      {benchDir + "/photo-2000x1500.gif", "gen photo 2000x1500"},
-      {benchDir + "/photo-2000x1500-interlaced.gif", "gen photo 2000x1500 interlaced"},
-      {benchDir + "/pan-640x480x100.gif", "gen pan 640x480 x100"},
-      {benchDir + "/screen-1024x768x150.gif", "gen screen 1024x768 x150"},
-      {benchDir + "/sprite-bg-480x360x60.gif", "gen sprite-bg 480x360 x60"},
-      {benchDir + "/sprite-prev-480x360x61.gif", "gen sprite-prev 480x360 x61"},
+  struct TFile {
+    bool Generated;  // from BENCH_GIF_DIR, else from the corpus
+    const char* File;
+    const char* Name;
+  };
+  const TFile files[] = {
+      {false, "wuffs/harvesters.gif", "photo harvesters 1165x859"},
+      {false, "wuffs/hibiscus.regular.gif", "photo hibiscus.regular 312x442"},
+      {false, "wuffs/hibiscus.primitive.gif", "picture hibiscus.primitive"},
+      {false, "wuffs/bricks-dither.gif", "photo bricks-dither 160x120"},
+      {false, "wuffs/bricks-nodither.gif", "photo bricks-nodither 160x120"},
+      {false, "wuffs/bricks-gray.gif", "photo bricks-gray 160x120"},
+      {false, "wuffs/hat.gif", "photo hat 90x112"},
+      {false, "wuffs/gifplayer-muybridge.gif", "anim gifplayer-muybridge x380"},
+      {false, "wuffs/muybridge.gif", "anim muybridge x15"},
+      {false, "wuffs/animated-red-blue.gif", "anim animated-red-blue x4"},
+      {true, "photo-2000x1500.gif", "gen photo 2000x1500"},
+      {true, "photo-2000x1500-interlaced.gif", "gen photo 2000x1500 interlaced"},
+      {true, "pan-640x480x100.gif", "gen pan 640x480 x100"},
+      {true, "screen-1024x768x150.gif", "gen screen 1024x768 x150"},
+      {true, "sprite-bg-480x360x60.gif", "gen sprite-bg 480x360 x60"},
+      {true, "sprite-prev-480x360x61.gif", "gen sprite-prev 480x360 x61"},
   };
   std::vector<std::unique_ptr<TBenchInput>> inputs;
-  for (const auto& [path, name] : files) {
-    if (benchDir.empty() && path.rfind("/", 0) == 0 && path.find(corpus) != 0) continue;
-    auto input = LoadBenchInput(path, name);
+  for (const TFile& f : files) {
+    if (f.Generated && benchDir.empty()) continue;
+    const std::string path = (f.Generated ? benchDir : corpus) + "/" + f.File;
+    auto input = LoadBenchInput(path, f.Name);
     if (!input) {
       std::fprintf(stderr, "skipped (missing or unreadable): %s\n", path.c_str());
       continue;
