@@ -171,6 +171,20 @@ TEST(BuildPalette, FramesSharingAPaletteAppendToIt) {
   EXPECT_EQ(state->TransIndex[3], 255);
 }
 
+TEST(BuildPalette, FollowsAPaletteTheCallerChanged) {
+  auto state = NewState();
+  std::uint8_t status = 0;
+  ASSERT_TRUE(Build(*state, TTestImage(2, 1, Colors{0xAA0000, 0x00BB00}), false, 0, status, 1));
+  // Same count, other colours: the look-up must not go by the count alone.
+  state->Palette[0] = Entry(0x0000CC);
+  state->Palette[1] = Entry(0xDDDDDD);
+  const Colors px = {0xDDDDDD, 0xAA0000, 0x0000CC};
+  ASSERT_TRUE(Build(*state, TTestImage(3, 1, px), false, 0, status, 2));
+  EXPECT_EQ(state->ColorCount, 3);
+  EXPECT_EQ(state->IndexBufs[2], (Bytes{1, 2, 0}));
+  EXPECT_EQ(state->Palette[2], Entry(0xAA0000));
+}
+
 TEST(BuildPalette, SharedPaletteOverflowsAcrossFrames) {
   auto state = NewState();
   std::uint8_t status = 0;
