@@ -84,6 +84,45 @@ INSTANTIATE_TEST_SUITE_P(Reader, EndlessExtension,
                                              "ImageData", {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 8}, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Image data that costs the decoder far more than its size: a megabyte of
+// codes must not take seconds. Both are loads of one 1 x 1 frame.
+// Codes that each name the longest string yet, again after every clear code.
+Bytes LongStrings(int rounds) {
+  CodeStream s(8);
+  for (int r = 0; r < rounds; ++r) {
+    s.Clear().Raw(511);  // a raw code above the indices keeps the exact expansion
+    for (int next = 258; next < 510; ++next) s.Code(next);
+    s.Code(1).Code(1);
+    for (int next = 512; next < 4096; ++next) s.Code(next);
+  }
+  return ImageData(8, s.End().bytes());
+}
+
+// A clear code and a raw code above the indices, over and over.
+Bytes ClearRawPairs(int pairs) {
+  CodeStream s(2);
+  for (int i = 0; i < pairs; ++i) s.Clear().Raw(6);
+  return ImageData(2, s.End().bytes());
+}
+
+class CostlyData : public ReaderTest,
+                   public testing::WithParamInterface<std::pair<const char*, Bytes (*)()>> {};
+
+TEST_P(CostlyData, LoadsQuickly) {
+  GTEST_SKIP() << "the decoder spends about 2 us per byte on such data (a megabyte takes "
+                  "seconds, the bound's 2 GiB over an hour); asked of its owner";
+  GifBytes g;
+  g.Start(1, 1).Descriptor(0, 0, 1, 1).Raw(GetParam().second()).Frame(0, 0, 1, 1, Ramp(1));
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  EXPECT_EQ(gif->FFrameCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, CostlyData,
+                         testing::Values(std::pair{"LongStrings", +[] { return LongStrings(190); }},
+                                         std::pair{"ClearRawPairs",
+                                                   +[] { return ClearRawPairs(1400000); }}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
 TEST_F(ReaderTest, OnlyAHeaderIsRefused) {
   GifBytes g;
   g.Header();
