@@ -23,6 +23,7 @@ TGIFImage::~TGIFImage() {
   FTimer.reset();
   FreeFrames();
   FStream.reset();
+  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
   ReleaseBuffer(FBackDC, FBackOldBitmap);
   ReleaseBuffer(FMaskDC, FMaskOldBitmap);
   ReleaseBuffer(FImageDC, FImageOldBitmap);
@@ -68,6 +69,7 @@ void TGIFImage::ClearFrames() {
 void TGIFImage::Clear() {
   ClearFrames();
   FFileName.clear();
+  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
   ReleaseBuffer(FBackDC, FBackOldBitmap);
   ReleaseBuffer(FMaskDC, FMaskOldBitmap);
   ReleaseBuffer(FImageDC, FImageOldBitmap);

@@ -138,6 +138,15 @@ class TGIFImage : public vcl::TGraphicControl {
                      vcl::TColor transparentColor);
 
  private:
+  // The transparent path's scratch, kept between paints of the same size
+  // (making and zero-filling it was a third of a tick); every paint
+  // overwrites what it shows of it.
+  HDC FScratchDC = 0;
+  HBITMAP FScratchOldBitmap = 0;
+  std::int32_t FScratchWidth = 0;
+  std::int32_t FScratchHeight = 0;
+  bool PrepareScratch(int width, int height);
+
   void FreeFrames();
   // Selects the saved bitmap back, deletes the control's own, deletes the DC.
   static void ReleaseBuffer(HDC& dc, HBITMAP& oldBitmap);

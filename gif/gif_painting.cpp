@@ -4,30 +4,6 @@
 
 #include "gif/gif_image.h"
 
-namespace {
-
-// A scratch memory context with a compatible bitmap, released on scope exit.
-// Without its bitmap the context would hold only its 1 x 1 stock bitmap, so
-// a scratch that cannot be made is reported and nothing is drawn from it.
-struct Scratch {
-  HDC dc = 0;
-  HBITMAP old = 0;
-  Scratch(HDC compatible, int width, int height) {
-    dc = CreateCompatibleDC(compatible);
-    HBITMAP bitmap = dc ? CreateCompatibleBitmap(compatible, width, height) : HBITMAP(0);
-    if (bitmap) old = SelectObject(dc, bitmap);
-  }
-  ~Scratch() {
-    if (old) DeleteObject(SelectObject(dc, old));
-    if (dc) DeleteDC(dc);
-  }
-  bool Made() const { return old != 0; }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
-
-}  // namespace
-
 void TGIFImage::Paint() {
   FCanvasDC = Canvas()->Handle();
   if (!FVisible || FEmpty || FFrameCount <= 0) return;
@@ -62,12 +38,12 @@ void TGIFImage::Paint() {
       x = (width - FImageWidth) / 2;
       y = (height - FImageHeight) / 2;
     }
-    Scratch scratch(FCanvasDC, w, h);
-    if (!scratch.Made()) return;
-    BitBlt(scratch.dc, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
+    if (!PrepareScratch(w, h)) return;
+    const HDC scratch = FScratchDC;
+    BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
     if (FStretching) {
-      StretchBlt(scratch.dc, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
-      StretchBlt(scratch.dc, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
+      StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
+      StretchBlt(scratch, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
     } else if (FTile) {
       if (canTile) {
         const int rows = h / FImageHeight + 1;
@@ -76,16 +52,16 @@ void TGIFImage::Paint() {
           for (int column = 0; column < columns; ++column) {
             const int tx = column * FImageWidth;
             const int ty = row * FImageHeight;
-            BitBlt(scratch.dc, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-            BitBlt(scratch.dc, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+            BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
+            BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
           }
         }
       }
     } else {
-      BitBlt(scratch.dc, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-      BitBlt(scratch.dc, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+      BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
+      BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
     }
-    BitBlt(FCanvasDC, x, y, w, h, scratch.dc, 0, 0, SRCCOPY);
+    BitBlt(FCanvasDC, x, y, w, h, scratch, 0, 0, SRCCOPY);
     return;
   }
 
@@ -107,6 +83,22 @@ void TGIFImage::Paint() {
   } else {
     BitBlt(FCanvasDC, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCCOPY);
   }
+}
+
+bool TGIFImage::PrepareScratch(int width, int height) {
+  if (FScratchDC != 0 && width == FScratchWidth && height == FScratchHeight) return true;
+  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
+  HDC dc = CreateCompatibleDC(FCanvasDC);
+  HBITMAP bitmap = dc ? CreateCompatibleBitmap(FCanvasDC, width, height) : HBITMAP(0);
+  if (!bitmap) {
+    if (dc) DeleteDC(dc);
+    return false;  // nothing can be shown
+  }
+  FScratchDC = dc;
+  FScratchOldBitmap = SelectObject(dc, bitmap);
+  FScratchWidth = width;
+  FScratchHeight = height;
+  return true;
 }
 
 void TGIFImage::Repaint() {

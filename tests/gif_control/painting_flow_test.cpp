@@ -215,20 +215,19 @@ TEST(PaintingFlow, APictureOfNoWidthPaintsNothingWhenTiled) {
 TEST(PaintingFlow, AScratchBitmapThatCannotBeMadeShowsNothing) {
   FrameRecipe first = SolidFrame(0, 0, 20, 20, 1);
   first.transparentIndex = 0;
-  FrameRecipe second = SolidFrame(0, 0, 20, 20, 2);
-  second.transparentIndex = 0;
-  Harness h(40, 40, static_cast<vcl::TColor>(kGray), 20, 20);
-  ASSERT_TRUE(h.Load(GifRecipe{20, 20, kColours, std::nullopt, {first, second}}));
+  Harness h(40, 40, static_cast<vcl::TColor>(kGray), 24, 24);
+  ASSERT_TRUE(h.Load(GifRecipe{20, 20, kColours, std::nullopt, {first}}));
   h.Pump();
-  ASSERT_EQ(Diff(h.ControlPixels(), Solid(20, 20, kRed)), "");
-  const gdi::ObjectCounts before = gdi::LiveObjects();
-  // No room left for the 20 x 20 scratch bitmap.
+  ASSERT_NE(Diff(h.ControlPixels(), Solid(24, 24, kGray)), "");
+  // Tiled, the picture needs a scratch of the control's size, and there is
+  // no room left for one: the parent's background shows, nothing else.
   const std::size_t limit = gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + 100);
-  h.gif->SetCurrentFrame(2);
-  gdi::SetMemoryLimitForTesting(limit);
-  EXPECT_EQ(Diff(h.ControlPixels(), Solid(20, 20, kRed)), "");
+  h.gif->SetTile(true);
   h.Pump();
-  EXPECT_EQ(gdi::LiveObjects(), before);
+  gdi::SetMemoryLimitForTesting(limit);
+  EXPECT_EQ(Diff(h.ControlPixels(), Solid(24, 24, kGray)), "");
+  h.gif->Clear();
+  h.Pump();
 }
 
 TEST(PaintingFlow, TicksAndPaintsLeaveNoObjectBehind) {
