@@ -1,4 +1,4 @@
-// The fast encoder against the literal reference, byte for byte, and the
+// The fast encoder against its plain reference, byte for byte, and the
 // output decoded again by giflib.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Palette extraction against the literal reference (linear search, the
-// described row walk): palettes, indices, overflow and transparency agree.
+// Palette extraction against its plain reference (linear search, pixel by
+// pixel walk): palettes, indices, overflow and transparency agree.
 #include <gtest/gtest.h>
 
 #include <filesystem>

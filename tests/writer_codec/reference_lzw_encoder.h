@@ -1,6 +1,6 @@
-// A literal, slow transcription of the encoder's described algorithm: a
-// 5,119-slot hash table with secondary probing, byte-at-a-time sub-blocks.
-// The fast encoder must produce the same bytes.
+// The encoder in its plain, slow form: a 5,119-slot hash table with
+// secondary probing, codes written a byte at a time into sub-blocks. It is
+// the reference that the fast encoder must match byte for byte.
 #pragma once
 
 #include <array>

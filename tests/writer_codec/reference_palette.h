@@ -1,5 +1,5 @@
-// A literal transcription of the described palette extraction: a linear
-// search of the palette per pixel and the row walk of the interlace passes.
+// Palette extraction in its plain, slow form: a linear search of the palette
+// per pixel and the row walk of the interlace passes, pixel by pixel.
 #pragma once
 
 #include <array>
