@@ -13,14 +13,15 @@ TGIFImage::TGIFImage(vcl::TComponent* owner) : vcl::TGraphicControl(owner) {
   SetControlStyle(style);
   FSpeed = 100;
   FVisible = true;
-  FTimer = std::make_unique<vcl::TTimer>(this);
+  FTimer = vcl::Create<vcl::TTimer>(this);
   FTimer->SetEnabled(false);
   FTimer->OnTimer = [this](vcl::TObject* sender) { TimerTick(sender); };
   FStream = std::make_unique<vcl::TMemoryStream>();
 }
 
 TGIFImage::~TGIFImage() {
-  FTimer.reset();
+  vcl::Free(FTimer);
+  FTimer = nullptr;
   FreeFrames();
   FStream.reset();
   ReleaseBuffer(FScratchDC, FScratchOldBitmap);

@@ -124,7 +124,7 @@ class TGIFImage : public vcl::TGraphicControl {
   bool FGrabBackground = false;
   bool FStretching = false;
   std::unique_ptr<vcl::TMemoryStream> FStream;
-  std::unique_ptr<vcl::TTimer> FTimer;  // owned: made with the control as its owner
+  vcl::TTimer* FTimer = nullptr;  // owned by the control as its component
   std::uint8_t FStatus = gsOk;
 
  protected:
