@@ -56,18 +56,11 @@ void Bgr24ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n);
 // memory they are the same bytes).
 void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n);
 
-// --- stretch rows ---
-// d[i] = combination of s[first[i]] .. s[last[i] - 1]: AND (kAnd), OR (kOr) or
-// the first one (kCopy). single: every span has one pixel (a plain gather).
-void StretchColorRow(Rop combine, std::uint32_t* d, const std::uint32_t* s,
-                     const std::int32_t* first, const std::int32_t* last, std::size_t n,
-                     bool single);
-// The mono counterpart: packs the n results from bit 0 of d (as ReduceColor).
-void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
-                    const std::int32_t* first, const std::int32_t* last, std::size_t n,
-                    bool single);
-// Combines whole rows: acc[i] = acc[i] & s[i] (kAnd) or | (kOr), over bytes.
-void CombineBytes(Rop combine, std::uint8_t* acc, const std::uint8_t* s, std::size_t bytes);
+// --- stretch rows (the column map is in column_map.h) ---
+// d[i] = rows[0][i] & rows[1][i] & ... & rows[count - 1][i] (kAnd) or the
+// same with | (kOr), for i < bytes; count >= 1.
+void CombineRows(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows, std::size_t count,
+                 std::size_t bytes);
 
 // Bytes of a packed mono row of n pixels (multiple of 4).
 constexpr std::size_t MonoBytes(std::size_t n) {

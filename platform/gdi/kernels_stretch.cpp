@@ -1,78 +1,78 @@
-// Stretch row kernels: one destination row from one (already row-combined)
-// source row through a precomputed column map. Compiled with -O3.
+// Row combining of a shrinking StretchBlt: the source rows that fall onto one
+// destination row, ANDed or ORed in one pass that writes each byte once.
+// Compiled with -O3.
+#include <cstring>
+
 #include "platform/gdi/kernels.h"
-#include "platform/gdi/mono_words.h"
+#include "platform/gdi/simd.h"
 
 namespace gdi::kernels {
-
-using detail::MonoAllOnes;
-using detail::MonoAnyOne;
-using detail::StoreBE;
-
-void StretchColorRow(Rop combine, std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
-                     const std::int32_t* __restrict first, const std::int32_t* __restrict last,
-                     std::size_t n, bool single) {
-  if (single || combine == Rop::kCopy) {
-    for (std::size_t i = 0; i < n; ++i) d[i] = s[first[i]];
-    return;
-  }
-  if (combine == Rop::kOr) {
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t v = 0;
-      for (std::int32_t x = first[i]; x < last[i]; ++x) v |= s[x];
-      d[i] = v;
-    }
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t v = ~0u;
-    for (std::int32_t x = first[i]; x < last[i]; ++x) v &= s[x];
-    d[i] = v & kWhitePixel;
-  }
-}
-
 namespace {
-// Packs bitAt(0) .. bitAt(n - 1) from the most significant bit of d.
-template <class BitAt>
-inline void Pack(std::uint8_t* d, std::size_t n, BitAt bitAt) {
-  for (std::size_t k = 0; k < n; k += 32) {
-    const std::size_t m = n - k < 32 ? n - k : 32;
-    std::uint32_t w = 0;
-    for (std::size_t b = 0; b < m; ++b) {
-      w |= static_cast<std::uint32_t>(bitAt(k + b)) << (31 - b);
+
+using simd::Load;
+using simd::Store;
+using simd::U8x32;
+
+struct AndBits {
+  template <class T>
+  static T Apply(T a, T b) {
+    return a & b;
+  }
+};
+
+struct OrBits {
+  template <class T>
+  static T Apply(T a, T b) {
+    return a | b;
+  }
+};
+
+template <class Op>
+inline void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* const* rows,
+                         std::size_t count, std::size_t bytes) {
+  std::size_t i = 0;
+  // 128 bytes of every row per step: the accumulators stay in registers.
+  for (; i + 128 <= bytes; i += 128) {
+    const std::uint8_t* p = rows[0] + i;
+    U8x32 a0 = Load<U8x32>(p), a1 = Load<U8x32>(p + 32), a2 = Load<U8x32>(p + 64),
+          a3 = Load<U8x32>(p + 96);
+    for (std::size_t k = 1; k < count; ++k) {
+      p = rows[k] + i;
+      a0 = Op::Apply(a0, Load<U8x32>(p));
+      a1 = Op::Apply(a1, Load<U8x32>(p + 32));
+      a2 = Op::Apply(a2, Load<U8x32>(p + 64));
+      a3 = Op::Apply(a3, Load<U8x32>(p + 96));
     }
-    StoreBE(d + k / 8, w);
+    Store(d + i, a0);
+    Store(d + i + 32, a1);
+    Store(d + i + 64, a2);
+    Store(d + i + 96, a3);
+  }
+  for (; i + 32 <= bytes; i += 32) {
+    U8x32 a = Load<U8x32>(rows[0] + i);
+    for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, Load<U8x32>(rows[k] + i));
+    Store(d + i, a);
+  }
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t a = Load<std::uint64_t>(rows[0] + i);
+    for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, Load<std::uint64_t>(rows[k] + i));
+    Store(d + i, a);
+  }
+  for (; i < bytes; ++i) {
+    unsigned a = rows[0][i];
+    for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, unsigned{rows[k][i]});
+    d[i] = static_cast<std::uint8_t>(a);
   }
 }
+
 }  // namespace
 
-void StretchMonoRow(Rop combine, std::uint8_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
-                    const std::int32_t* first, const std::int32_t* last, std::size_t n,
-                    bool single) {
-  if (single || combine == Rop::kCopy) {
-    Pack(d, n, [&](std::size_t i) {
-      const auto x = static_cast<std::uint32_t>(first[i]);
-      return (sRow[x >> 3] >> (7 - (x & 7))) & 1u;
-    });
-  } else if (combine == Rop::kOr) {
-    Pack(d, n, [&](std::size_t i) {
-      return MonoAnyOne(sRow, sRowBytes, static_cast<std::size_t>(first[i]),
-                        static_cast<std::size_t>(last[i] - first[i]));
-    });
-  } else {
-    Pack(d, n, [&](std::size_t i) {
-      return MonoAllOnes(sRow, sRowBytes, static_cast<std::size_t>(first[i]),
-                         static_cast<std::size_t>(last[i] - first[i]));
-    });
-  }
-}
-
-void CombineBytes(Rop combine, std::uint8_t* __restrict acc, const std::uint8_t* __restrict s,
-                  std::size_t bytes) {
+GDI_KERNEL void CombineRows(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows,
+                            std::size_t count, std::size_t bytes) {
   if (combine == Rop::kOr) {
-    for (std::size_t i = 0; i < bytes; ++i) acc[i] |= s[i];
+    CombineRowsT<OrBits>(d, rows, count, bytes);
   } else {
-    for (std::size_t i = 0; i < bytes; ++i) acc[i] &= s[i];
+    CombineRowsT<AndBits>(d, rows, count, bytes);
   }
 }
 

@@ -15,9 +15,8 @@
 // The pixels are combined in the source's format (colour values ANDed bit by
 // bit, mono bits ANDed), then converted to the destination's format and
 // applied with the raster operation exactly as BitBlt does.
-#include <cstring>
-
 #include "platform/gdi/blit_setup.h"
+#include "platform/gdi/column_map.h"
 
 namespace gdi::detail {
 namespace {
@@ -33,18 +32,27 @@ struct AxisMap {
 
 // Destination pixels [lo, hi) of the axis that starts at d0 with extent dExt,
 // from the source axis starting at s0 with extent sExt in a bitmap of sSize.
-AxisMap BuildAxis(std::int64_t d0, std::int64_t dExt, std::int64_t lo, std::int64_t hi,
-                  std::int64_t s0, std::int64_t sExt, std::int64_t sSize, bool combine) {
-  AxisMap map;
+void BuildAxis(AxisMap& map, std::int64_t d0, std::int64_t dExt, std::int64_t lo, std::int64_t hi,
+               std::int64_t s0, std::int64_t sExt, std::int64_t sSize, bool combine) {
   const bool spans = combine && sExt > dExt;
   map.single = !spans;
   map.begin = lo;
-  map.first.reserve(static_cast<std::size_t>(hi - lo));
-  map.last.reserve(static_cast<std::size_t>(hi - lo));
+  map.first.clear();
+  map.last.clear();
+  // q = floor(i * sExt / dExt) stepped by whole and remainder parts: one
+  // division per axis instead of two per pixel.
+  const std::int64_t i0 = lo - d0;  // >= 0: the drawn range lies inside the rectangle
+  const std::int64_t whole = sExt / dExt, part = sExt % dExt;
+  std::int64_t q = i0 * sExt / dExt, r = i0 * sExt % dExt;
   for (std::int64_t c = lo; c < hi; ++c) {
-    const std::int64_t i = c - d0;
-    std::int64_t a = s0 + i * sExt / dExt;
-    std::int64_t b = spans ? s0 + (i + 1) * sExt / dExt : a + 1;
+    std::int64_t a = s0 + q;
+    q += whole;
+    r += part;
+    if (r >= dExt) {
+      r -= dExt;
+      ++q;
+    }
+    std::int64_t b = spans ? s0 + q : a + 1;
     a = a < 0 ? 0 : a;
     b = b > sSize ? sSize : b;
     if (a >= b) {
@@ -59,7 +67,22 @@ AxisMap BuildAxis(std::int64_t d0, std::int64_t dExt, std::int64_t lo, std::int6
     map.first.push_back(static_cast<std::int32_t>(a));
     map.last.push_back(static_cast<std::int32_t>(b));
   }
-  return map;
+}
+
+// Working memory of StretchBlt kept between calls (a paint stretches the
+// same sizes every frame).
+struct StretchScratch {
+  AxisMap cols;
+  AxisMap rows;
+  kernels::ColumnMap columns;
+  std::vector<const std::uint8_t*> sources;
+  std::vector<std::uint8_t> combined;
+  std::vector<std::uint32_t> stretched;
+};
+
+StretchScratch& Scratch() {
+  thread_local StretchScratch scratch;
+  return scratch;
 }
 
 kernels::Rop CombineFor(int mode) {
@@ -107,12 +130,13 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   Bitmap& db = *target.bitmap;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
-  const AxisMap cols =
-      BuildAxis(left, width, box.left, box.right, std::int64_t{sx} + source.dc->origin.x, swidth,
-                sb.width, combining);
-  const AxisMap rows =
-      BuildAxis(top, height, box.top, box.bottom, std::int64_t{sy} + source.dc->origin.y, sheight,
-                sb.height, combining);
+  StretchScratch& scratch = Scratch();
+  AxisMap& cols = scratch.cols;
+  AxisMap& rows = scratch.rows;
+  BuildAxis(cols, left, width, box.left, box.right, std::int64_t{sx} + source.dc->origin.x, swidth,
+            sb.width, combining);
+  BuildAxis(rows, top, height, box.top, box.bottom, std::int64_t{sy} + source.dc->origin.y, sheight,
+            sb.height, combining);
   if (cols.Size() == 0 || rows.Size() == 0) return TRUE;
 
   const std::size_t n = cols.Size();
@@ -126,18 +150,20 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     return copy ? copy->Row(yy) : sb.Row(static_cast<int>(yy));
   };
 
-  // Bytes of a source row that the column map reads.
+  // Bytes of a source row that the column map reads; mono in whole words.
   const bool colour = sb.bitsPerPixel == 32;
-  const std::size_t lo = colour ? static_cast<std::size_t>(cols.first.front()) * 4
-                                : static_cast<std::size_t>(cols.first.front()) / 8;
-  const std::size_t hi = colour ? static_cast<std::size_t>(cols.last.back()) * 4
-                                : (static_cast<std::size_t>(cols.last.back()) + 7) / 8;
-  std::vector<std::uint8_t> combined;  // a row combining several source rows
-  if (!rows.single) combined.resize(sb.stride);
+  const auto firstX = static_cast<std::size_t>(cols.first.front());
+  const auto lastX = static_cast<std::size_t>(cols.last.back());
+  const std::size_t lo = colour ? firstX * 4 : firstX / 32 * 4;
+  const std::size_t hi = colour ? lastX * 4 : kernels::MonoBytes(lastX);
+  if (!rows.single && scratch.combined.size() < sb.stride) scratch.combined.resize(sb.stride);
   // The stretched row, in the source's format, from pixel 0.
   const std::size_t stretchedBytes = colour ? n * 4 : kernels::MonoBytes(n);
-  std::vector<std::uint32_t> stretched((stretchedBytes + 3) / 4);
-  auto* stretchedRow = reinterpret_cast<std::uint8_t*>(stretched.data());
+  if (scratch.stretched.size() < stretchedBytes / 4) scratch.stretched.resize(stretchedBytes / 4);
+  std::uint32_t* stretched = scratch.stretched.data();
+  auto* stretchedRow = reinterpret_cast<std::uint8_t*>(stretched);
+  scratch.columns.Prepare(combine, cols.single, cols.first.data(), cols.last.data(), n, colour,
+                          sb.stride);
 
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
                      PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
@@ -148,19 +174,16 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     if (ya != prevFirst || yb != prevLast) {  // growing rows repeat: reuse
       const std::uint8_t* row = sourceRow(ya);
       if (yb - ya > 1) {
-        std::memcpy(combined.data() + lo, row + lo, hi - lo);
-        for (std::int32_t k = ya + 1; k < yb; ++k) {
-          kernels::CombineBytes(combine, combined.data() + lo, sourceRow(k) + lo, hi - lo);
-        }
-        row = combined.data();
+        scratch.sources.clear();
+        for (std::int32_t k = ya; k < yb; ++k) scratch.sources.push_back(sourceRow(k) + lo);
+        kernels::CombineRows(combine, scratch.combined.data() + lo, scratch.sources.data(),
+                             scratch.sources.size(), hi - lo);
+        row = scratch.combined.data();
       }
       if (colour) {
-        kernels::StretchColorRow(combine, stretched.data(),
-                                 reinterpret_cast<const std::uint32_t*>(row), cols.first.data(),
-                                 cols.last.data(), n, cols.single);
+        scratch.columns.ColorRow(stretched, reinterpret_cast<const std::uint32_t*>(row));
       } else {
-        kernels::StretchMonoRow(combine, stretchedRow, row, sb.stride, cols.first.data(),
-                                cols.last.data(), n, cols.single);
+        scratch.columns.MonoRow(stretchedRow, row);
       }
       prevFirst = ya;
       prevLast = yb;

@@ -235,6 +235,50 @@ TEST_F(Stretch, RandomAgainstTheReference) {
   }
 }
 
+// Shrinking by every ratio from 1 to 9 source pixels per destination pixel
+// (spans of k and k + 1, and spans cut by the source's edges), and by wide
+// ratios; narrow and wide rows, odd source offsets, both modes that combine.
+TEST_F(Stretch, ShrinkingSpansOfEveryWidthAgainstTheReference) {
+  std::mt19937 rng(77);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const DWORD rops[] = {SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC};
+  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23}) {
+    for (int round = 0; round < 24; ++round) {
+      const int dBpp = uniform(0, 1) ? 32 : 1, sBpp = round % 2 ? 32 : 1;
+      const int w = round % 3 == 0 ? uniform(1, 4) : uniform(5, 260 / k + 40);
+      const int h = uniform(1, 4);
+      const int sw = w * k + uniform(0, w - 1), sh = h * uniform(1, 3) + uniform(0, h - 1);
+      // Source rectangle inside, or reaching past either edge of the source.
+      const int sx = uniform(-9, 9) * 2 + 1, sy = uniform(-1, 1);
+      MemoryBitmap d(w + 6, h + 2, dBpp), s(std::max(1, sw + uniform(-8, 8)), sh + 1, sBpp);
+      FillRandom(d.bitmap(), rng);
+      FillRandom(s.bitmap(), rng);
+      if (round % 4 != 0) {
+        // Mostly white with a few random pixels, so that ANDed spans differ.
+        const std::uint32_t white = sBpp == 32 ? 0xFFFFFF : 1;
+        for (int y = 0; y < s.height(); ++y)
+          for (int x = 0; x < s.width(); ++x)
+            if (uniform(0, 3 * k) != 0) SetPixel(s.bitmap(), x, y, white);
+      }
+      DcState ds, ss;
+      ds.mode = round % 5 == 4 ? WHITEONBLACK : BLACKONWHITE;
+      ds.text = RGB(0x0F, 0x0F, 0x0F);
+      ds.bk = RGB(0xF0, 0xF0, 0xF0);
+      SetStretchBltMode(d.dc(), ds.mode);
+      SetTextColor(d.dc(), ds.text);
+      SetBkColor(d.dc(), ds.bk);
+      const DWORD rop = rops[uniform(0, 3)];
+      const int x = uniform(-2, 5);
+      Image expected = Snapshot(d.bitmap());
+      ReferenceStretchBlt(expected, ds, x, 1, w, h, Snapshot(s.bitmap()), ss, sx, sy, sw, sh, rop);
+      ASSERT_TRUE(StretchBlt(d.dc(), x, 1, w, h, s.dc(), sx, sy, sw, sh, rop));
+      ASSERT_EQ(FirstDifference(expected, Snapshot(d.bitmap())), "")
+          << "k " << k << " round " << round << ": " << w << "x" << h << " from " << sw << "x" << sh
+          << " at " << sx << " mode " << ds.mode << " " << dBpp << "<-" << sBpp;
+    }
+  }
+}
+
 TEST_F(Stretch, WithinOneBitmap) {
   std::mt19937 rng(13);
   for (int bpp : {32, 1}) {

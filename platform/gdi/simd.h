@@ -1,0 +1,39 @@
+// Internal: 32-byte vectors for the row kernels (GCC and Clang vector
+// extensions), and the attribute that builds a kernel twice on x86-64: once
+// for AVX2, picked when the program loads on a processor that has it (one
+// register per vector), once for the baseline (two SSE2 registers).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The vectors never cross a call that is not inlined, so the note that their
+// passing differs with and without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+#define GDI_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define GDI_KERNEL
+#endif
+
+namespace gdi::kernels::simd {
+
+using U8x32 = std::uint8_t __attribute__((vector_size(32)));
+using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+
+template <class V>
+inline V Load(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+inline void Store(void* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace gdi::kernels::simd
