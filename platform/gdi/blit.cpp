@@ -80,8 +80,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
-                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
-                     n);
+                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
   if (&sb == &db) {
     // Overlapping rectangles of one bitmap: read from a copy of the rows.
     const RowsCopy rows(sb, box.top + offY, box.bottom + offY);

@@ -25,36 +25,30 @@ std::optional<Rop> RopFromCode(DWORD rop) {
 }
 
 RowBlitter::RowBlitter(Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero,
-                       std::uint32_t monoOne, std::uint32_t sourceBk, std::size_t maxRow)
+                       std::uint32_t monoOne, std::uint32_t sourceBk)
     : op_(op),
       dstBpp_(dstBpp),
       srcBpp_(srcBpp),
       monoZero_(monoZero),
       monoOne_(monoOne),
-      sourceBk_(sourceBk) {
-  if (dstBpp_ == 32 && srcBpp_ == 1 && op_ != Rop::kCopy) color_.resize(maxRow);
-  if (dstBpp_ == 1 && srcBpp_ == 32) mono_.resize(kernels::MonoBytes(maxRow));
-}
+      sourceBk_(sourceBk) {}
 
 void RowBlitter::Row(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
                      std::size_t sRowBytes, std::size_t sx, std::size_t n) {
   if (n == 0) return;
-  auto* dColor = reinterpret_cast<std::uint32_t*>(dRow) + dx;
-  if (dstBpp_ == 32 && srcBpp_ == 32) {
-    kernels::ColorRop(op_, dColor, reinterpret_cast<const std::uint32_t*>(sRow) + sx, n);
-  } else if (dstBpp_ == 1 && srcBpp_ == 1) {
-    kernels::MonoRop(op_, dRow, dx, sRow, sRowBytes, sx, n);
-  } else if (dstBpp_ == 32) {
-    if (op_ == Rop::kCopy) {
-      kernels::ExpandMono(dColor, sRow, sRowBytes, sx, n, monoZero_, monoOne_);
+  // The conversions are fused with the operation: one pass over the row.
+  if (dstBpp_ == 32) {
+    auto* d = reinterpret_cast<std::uint32_t*>(dRow) + dx;
+    if (srcBpp_ == 32) {
+      kernels::ColorRop(op_, d, reinterpret_cast<const std::uint32_t*>(sRow) + sx, n);
     } else {
-      kernels::ExpandMono(color_.data(), sRow, sRowBytes, sx, n, monoZero_, monoOne_);
-      kernels::ColorRop(op_, dColor, color_.data(), n);
+      kernels::ExpandMonoRop(op_, d, sRow, sRowBytes, sx, n, monoZero_, monoOne_);
     }
+  } else if (srcBpp_ == 1) {
+    kernels::MonoRop(op_, dRow, dx, sRow, sRowBytes, sx, n);
   } else {
-    kernels::ReduceColor(mono_.data(), reinterpret_cast<const std::uint32_t*>(sRow) + sx, n,
-                         sourceBk_);
-    kernels::MonoRop(op_, dRow, dx, mono_.data(), kernels::MonoBytes(n), 0, n);
+    kernels::ReduceColorRop(op_, dRow, dx, reinterpret_cast<const std::uint32_t*>(sRow) + sx, n,
+                            sourceBk_);
   }
 }
 

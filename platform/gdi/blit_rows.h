@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/kernels.h"
@@ -25,7 +24,7 @@ class RowBlitter {
   // source DC's background colour as a pixel (what becomes 1 in a mono
   // destination from a colour source).
   RowBlitter(kernels::Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero, std::uint32_t monoOne,
-             std::uint32_t sourceBk, std::size_t maxRow);
+             std::uint32_t sourceBk);
 
   // Destination pixels [dx, dx + n) of dRow from source pixels [sx, sx + n) of
   // sRow (sRowBytes bytes, in the source format).
@@ -39,8 +38,6 @@ class RowBlitter {
   std::uint32_t monoZero_;
   std::uint32_t monoOne_;
   std::uint32_t sourceBk_;
-  std::vector<std::uint32_t> color_;
-  std::vector<std::uint8_t> mono_;
 };
 
 // Fills destination pixels [dx, dx + n) of a row (kBlack / kWhite).

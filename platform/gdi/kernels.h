@@ -39,12 +39,22 @@ void MonoRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRo
 void MonoFill(std::uint8_t* dRow, std::size_t dx, std::size_t n, bool ones);
 
 // --- conversions ---
-// d[i] = pixel sx + i of the mono row ? one : zero, for i < n.
-void ExpandMono(std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes, std::size_t sx,
-                std::size_t n, std::uint32_t zero, std::uint32_t one);
+// d[i] = op(d[i], pixel sx + i of the mono row ? one : zero), for i < n; op
+// is one of kCopy .. kOr.
+void ExpandMonoRop(Rop op, std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
+                   std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one);
+inline void ExpandMono(std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
+                       std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one) {
+  ExpandMonoRop(Rop::kCopy, d, sRow, sRowBytes, sx, n, zero, one);
+}
 // Packs n bits from bit 0 of d (ceil(n / 32) * 4 bytes written, the bits past
 // n zero): 1 where (s[i] & 0x00FFFFFF) == match.
 void ReduceColor(std::uint8_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t match);
+// Destination pixels [dx, dx + n) of the mono row dRow = op(them, the bits
+// ReduceColor makes of s[0, n)); op is one of kCopy .. kOr. Pixels outside
+// the range are untouched.
+void ReduceColorRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
+                    std::size_t n, std::uint32_t match);
 
 // --- DIB rows (lut: 256 ready pixels) ---
 void Index8ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n,

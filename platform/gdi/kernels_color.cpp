@@ -1,13 +1,14 @@
 // Colour row kernels: plain uint32 loops, one per operation, that the
-// compiler vectorises. Compiled with -O3.
+// compiler vectorises (built for AVX2 too). Compiled with -O3.
 #include <cstring>
 
 #include "platform/gdi/kernels.h"
+#include "platform/gdi/simd.h"
 
 namespace gdi::kernels {
 
-void ColorRop(Rop op, std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
-              std::size_t n) {
+GDI_KERNEL void ColorRop(Rop op, std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+                         std::size_t n) {
   switch (op) {
     case Rop::kCopy:
       std::memcpy(d, s, n * sizeof(std::uint32_t));
@@ -34,7 +35,7 @@ void ColorRop(Rop op, std::uint32_t* __restrict d, const std::uint32_t* __restri
   }
 }
 
-void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
+GDI_KERNEL void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
   if (value == 0) {
     std::memset(d, 0, n * sizeof(std::uint32_t));
     return;
@@ -72,7 +73,8 @@ void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s,
   }
 }
 
-void CopyClearTop(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n) {
+GDI_KERNEL void CopyClearTop(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+                             std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) d[i] = s[i] & kWhitePixel;
 }
 

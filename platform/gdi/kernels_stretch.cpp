@@ -15,21 +15,21 @@ using simd::U8x32;
 
 struct AndBits {
   template <class T>
-  static T Apply(T a, T b) {
+  GDI_INLINE static T Apply(T a, T b) {
     return a & b;
   }
 };
 
 struct OrBits {
   template <class T>
-  static T Apply(T a, T b) {
+  GDI_INLINE static T Apply(T a, T b) {
     return a | b;
   }
 };
 
 template <class Op>
-inline void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* const* rows,
-                         std::size_t count, std::size_t bytes) {
+GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* const* rows,
+                             std::size_t count, std::size_t bytes) {
   std::size_t i = 0;
   // 128 bytes of every row per step: the accumulators stay in registers.
   for (; i + 128 <= bytes; i += 128) {

@@ -44,6 +44,13 @@ inline std::uint32_t FetchInside(const std::uint8_t* row, std::size_t bit) {
   return (hi << r) | (LoadBE(row + 4 * q + 4) >> (32 - r));
 }
 
+// The word at p becomes op(it, s) where mask has 1s, and stays elsewhere.
+template <class Op>
+inline void ApplyMasked(std::uint8_t* p, std::uint32_t s, std::uint32_t mask) {
+  const std::uint32_t d = LoadBE(p);
+  StoreBE(p, (d & ~mask) | (Op::Apply(d, s) & mask));
+}
+
 // True when pixels [x, x + n) of the row are all 1.
 inline bool MonoAllOnes(const std::uint8_t* row, std::size_t rowBytes, std::size_t x,
                         std::size_t n) {

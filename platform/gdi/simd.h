@@ -18,6 +18,9 @@
 #else
 #define GDI_KERNEL
 #endif
+// A loop body called from a GDI_KERNEL function: inlined into each build of
+// it (a body left out of line is built for the baseline only).
+#define GDI_INLINE [[gnu::always_inline]] inline
 
 namespace gdi::kernels::simd {
 

@@ -166,8 +166,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
                           sb.stride);
 
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
-                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
-                     n);
+                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
   std::int32_t prevFirst = -1, prevLast = -1;
   for (std::size_t r = 0; r < rows.Size(); ++r) {
     const std::int32_t ya = rows.first[r], yb = rows.last[r];

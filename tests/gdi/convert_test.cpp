@@ -118,7 +118,7 @@ TEST_F(Conversion, MaskClearsTheFrameWhereWhite) {
 // per-pixel reference, for every operation.
 TEST_F(Conversion, UnalignedRowsBothDirections) {
   std::mt19937 rng(11);
-  for (int width : {1, 5, 31, 33, 65}) {
+  for (int width : {1, 5, 31, 32, 33, 65, 200}) {
     for (auto [dBpp, sBpp] : {std::pair{32, 1}, std::pair{1, 32}}) {
       MemoryBitmap d(width + 40, 2, dBpp), s(width + 40, 2, sBpp);
       DcState ds, ss;

@@ -1,0 +1,171 @@
+// The two format conversions of a blit, fused with the raster operation so a
+// row is read and written once: mono → colour (each source byte selects the
+// lanes of eight pixels) and colour → mono (SSE2 compare-and-movemask).
+// Compiled with -O3.
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/gdi/kernels.h"
+#include "platform/gdi/mono_words.h"
+#include "platform/gdi/rop_ops.h"
+#include "platform/gdi/simd.h"
+
+namespace gdi::kernels {
+namespace {
+
+using detail::ApplyMasked;
+using detail::FetchChecked;
+using detail::FetchInside;
+using detail::StoreBE;
+using simd::U32x8;
+
+template <class Op>
+GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* __restrict sRow,
+                               std::size_t sRowBytes, std::size_t sx, std::size_t n,
+                               std::uint32_t zero, std::uint32_t one) {
+  const U32x8 bitOf = {128, 64, 32, 16, 8, 4, 2, 1};
+  const U32x8 zeros = U32x8{} + zero;
+  const U32x8 flip = U32x8{} + (zero ^ one);
+  std::size_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    const std::uint32_t w = FetchInside(sRow, sx + k);
+    for (unsigned q = 0; q < 4; ++q) {
+      // Lane b of `set` is all ones when bit b of the byte is 1.
+      const U32x8 byte = U32x8{} + ((w >> (24 - 8 * q)) & 0xFFu);
+      const auto set = reinterpret_cast<U32x8>((byte & bitOf) == bitOf);
+      const U32x8 v = zeros ^ (set & flip);
+      std::uint32_t* out = d + k + 8 * q;
+      if constexpr (Op::kReadsDestination) {
+        simd::Store(out, Op::Apply(simd::Load<U32x8>(out), v));
+      } else {
+        simd::Store(out, v);
+      }
+    }
+  }
+  if (k < n) {
+    const std::uint32_t w = FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
+    for (std::size_t b = 0; k + b < n; ++b) {
+      const std::uint32_t v = (w >> (31 - b)) & 1u ? one : zero;
+      if constexpr (Op::kReadsDestination) {
+        d[k + b] = Op::Apply(d[k + b], v);
+      } else {
+        d[k + b] = v;
+      }
+    }
+  }
+}
+
+// 32 pixels -> 32 bits, pixel 0 in the most significant bit.
+inline std::uint32_t ReduceWord(const std::uint32_t* s, std::uint32_t match) {
+#if defined(__SSE2__)
+  // Compare 16 pixels at a time; movemask gives pixel i in bit i, so the two
+  // 16-bit halves are bit-reversed through a byte table.
+  static constexpr auto kReverse = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned r = 0;
+      for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
+      t[v] = static_cast<std::uint8_t>(r);
+    }
+    return t;
+  }();
+  const __m128i key = _mm_set1_epi32(static_cast<int>(match));
+  const __m128i low = _mm_set1_epi32(static_cast<int>(kWhitePixel));
+  std::uint32_t out = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const std::uint32_t* p = s + 16 * half;
+    auto eq = [&](unsigned k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+      return _mm_cmpeq_epi32(_mm_and_si128(v, low), key);
+    };
+    const __m128i a = _mm_packs_epi32(eq(0), eq(1));
+    const __m128i b = _mm_packs_epi32(eq(2), eq(3));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    const std::uint32_t msbFirst =
+        (static_cast<std::uint32_t>(kReverse[bits & 0xFF]) << 8) | kReverse[bits >> 8];
+    out |= msbFirst << (16 - 16 * half);
+  }
+  return out;
+#else
+  std::uint32_t w = 0;
+  for (unsigned b = 0; b < 32; ++b) {
+    w |= static_cast<std::uint32_t>((s[b] & kWhitePixel) == match) << (31 - b);
+  }
+  return w;
+#endif
+}
+
+// Pixels [from, to) of a word (0 <= from < to <= 32) from s[0, to - from),
+// placed as in the word: pixel b in bit 31 - b.
+inline std::uint32_t ReducePart(const std::uint32_t* s, unsigned from, unsigned to,
+                                std::uint32_t match) {
+  std::uint32_t w = 0;
+  for (unsigned b = from; b < to; ++b) {
+    w |= static_cast<std::uint32_t>((s[b - from] & kWhitePixel) == match) << (31 - b);
+  }
+  return w;
+}
+
+template <class Op>
+void ReduceColorRopT(std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s, std::size_t n,
+                     std::uint32_t match) {
+  const std::size_t end = dx + n;
+  const std::size_t first = dx >> 5;
+  const std::size_t last = (end - 1) >> 5;
+  const auto headBit = static_cast<unsigned>(dx & 31);
+  const auto tailBits = static_cast<unsigned>(end - 32 * last);  // 1 .. 32
+  const std::uint32_t headMask = ~0u >> headBit;
+  const std::uint32_t tailMask = ~0u << (32 - tailBits);
+  if (first == last) {
+    ApplyMasked<Op>(dRow + 4 * first, ReducePart(s, headBit, tailBits, match), headMask & tailMask);
+    return;
+  }
+  ApplyMasked<Op>(dRow + 4 * first, ReducePart(s, headBit, 32, match), headMask);
+  // Destination word j takes source pixels from 32 j - dx on.
+  const std::uint32_t* p = s + (32 - headBit);
+  for (std::size_t j = first + 1; j < last; ++j, p += 32) {
+    std::uint8_t* w = dRow + 4 * j;
+    StoreBE(w, Op::Apply(detail::LoadBE(w), ReduceWord(p, match)));
+  }
+  ApplyMasked<Op>(dRow + 4 * last, ReducePart(p, 0, tailBits, match), tailMask);
+}
+
+}  // namespace
+
+GDI_KERNEL void ExpandMonoRop(Rop op, std::uint32_t* d, const std::uint8_t* sRow,
+                              std::size_t sRowBytes, std::size_t sx, std::size_t n,
+                              std::uint32_t zero, std::uint32_t one) {
+  // A switch, not ops::Dispatch: the loops must be inlined into each build.
+  switch (op) {
+    case Rop::kCopy:
+      return ExpandMonoRopT<ops::Copy>(d, sRow, sRowBytes, sx, n, zero, one);
+    case Rop::kAnd:
+      return ExpandMonoRopT<ops::And>(d, sRow, sRowBytes, sx, n, zero, one);
+    case Rop::kXor:
+      return ExpandMonoRopT<ops::Xor>(d, sRow, sRowBytes, sx, n, zero, one);
+    case Rop::kAndNot:
+      return ExpandMonoRopT<ops::AndNot>(d, sRow, sRowBytes, sx, n, zero, one);
+    case Rop::kOr:
+      return ExpandMonoRopT<ops::Or>(d, sRow, sRowBytes, sx, n, zero, one);
+    default:
+      return;
+  }
+}
+
+void ReduceColor(std::uint8_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n,
+                 std::uint32_t match) {
+  std::size_t k = 0;
+  for (; k + 32 <= n; k += 32) StoreBE(d + k / 8, ReduceWord(s + k, match));
+  if (k < n) StoreBE(d + k / 8, ReducePart(s + k, 0, static_cast<unsigned>(n - k), match));
+}
+
+void ReduceColorRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
+                    std::size_t n, std::uint32_t match) {
+  if (n == 0) return;
+  ops::Dispatch(op, [&]<class Op>(Op) { ReduceColorRopT<Op>(dRow, dx, s, n, match); });
+}
+
+}  // namespace gdi::kernels
