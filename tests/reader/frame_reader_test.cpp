@@ -85,6 +85,17 @@ TEST_P(LocalTable, HasTwoToTheBitsPlusOneEntries) {
 
 INSTANTIATE_TEST_SUITE_P(Reader, LocalTable, testing::Values(0, 1, 6, 7));
 
+// Rows of an interlaced frame arrive as rows 0, 8, ...; 4, 12, ...; 2, 6,
+// ...; 1, 3, ...
+TEST_F(ReaderTest, InterlacedRowsLandInPlace) {
+  const std::vector<std::uint8_t> arriving = {10, 18, 14, 12, 16, 11, 13, 15, 17};
+  GifBytes g;
+  g.Start(1, 9).Frame(0, 0, 1, 9, arriving, -1, true);
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  EXPECT_TRUE(Frame(1).FInterlaced);
+  EXPECT_EQ(FrameIndices(Frame(1)), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+}
+
 TEST_F(ReaderTest, FrameAfterLargeLocalTableReadsTheWholeGlobalTable) {
   GifBytes g;
   g.Header().Screen(2, 2, 0x80).Table(0);  // 2 entries in the file
