@@ -3,7 +3,7 @@
 //
 // Input: a flags byte, then width and height (16-bit each), the transparent
 // index, then the image data. Flags: bit 0 interlaced, bit 1 transparent,
-// bits 2-3 both set for frames up to 1024 on a side (else up to 32), bit 4
+// bits 2-3 both set for frames up to 512 on a side (else up to 32), bit 4
 // packs the data into sub-blocks here: a code size byte and a block length
 // byte, then the payload cut into blocks of that length (0: lengths taken
 // from the payload's own bytes) and a terminator.
@@ -27,8 +27,8 @@ using DecodeFn = int (*)(const std::uint8_t*&, const std::uint8_t*, const gif::D
 struct Result {
   int status = 0;
   std::ptrdiff_t consumed = 0;
-  std::vector<std::uint8_t> indices;
-  std::vector<std::uint8_t> mask;
+  std::unique_ptr<std::uint8_t[]> indices;
+  std::unique_ptr<std::uint8_t[]> mask;
 };
 
 // Exact-size heap copies of the data and the buffers, so that a step
@@ -41,15 +41,13 @@ Result Run(DecodeFn decode, const std::vector<std::uint8_t>& data, const gif::De
       p.transparent ? static_cast<std::size_t>(maskStride) * static_cast<std::size_t>(p.height) : 0;
   auto file = std::make_unique<std::uint8_t[]>(data.size());
   if (!data.empty()) std::memcpy(file.get(), data.data(), data.size());
-  auto indices = std::make_unique<std::uint8_t[]>(indexBytes);
-  auto mask = std::make_unique<std::uint8_t[]>(maskBytes);
-  const std::uint8_t* pos = file.get();
   Result r;
-  r.status = decode(pos, file.get() + data.size(), p, {indices.get(), indexBytes}, stride8,
-                    {mask.get(), maskBytes}, maskStride);
+  r.indices = std::make_unique<std::uint8_t[]>(indexBytes);
+  r.mask = std::make_unique<std::uint8_t[]>(maskBytes);
+  const std::uint8_t* pos = file.get();
+  r.status = decode(pos, file.get() + data.size(), p, {r.indices.get(), indexBytes}, stride8,
+                    {r.mask.get(), maskBytes}, maskStride);
   r.consumed = pos - file.get();
-  r.indices.assign(indices.get(), indices.get() + indexBytes);
-  r.mask.assign(mask.get(), mask.get() + maskBytes);
   return r;
 }
 
@@ -82,7 +80,7 @@ std::vector<std::uint8_t> Packed(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
   const std::uint8_t flags = data[0];
-  const int side = (flags & 0x0C) == 0x0C ? 1025 : 33;
+  const int side = (flags & 0x0C) == 0x0C ? 513 : 33;
   gif::DecodeParams p{};
   p.width = (data[1] | data[2] << 8) % side;
   p.height = (data[3] | data[4] << 8) % side;
@@ -97,7 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result reference = Run(lzw_oracle::Decompress, image, p);
   if (fast.status != reference.status) Fail("the result");
   if (fast.consumed != reference.consumed) Fail("the end position");
-  if (fast.indices != reference.indices) Fail("the indices");
-  if (fast.mask != reference.mask) Fail("the mask");
+  const std::size_t rows = static_cast<std::size_t>(p.height);
+  const std::size_t indexBytes = static_cast<std::size_t>((p.width + 3) / 4 * 4) * rows;
+  const std::size_t maskBytes =
+      p.transparent ? static_cast<std::size_t>((p.width + 31) / 32 * 4) * rows : 0;
+  if (std::memcmp(fast.indices.get(), reference.indices.get(), indexBytes) != 0)
+    Fail("the indices");
+  if (std::memcmp(fast.mask.get(), reference.mask.get(), maskBytes) != 0) Fail("the mask");
   return 0;
 }

@@ -73,6 +73,14 @@ vcl::TForm* Form() {
 void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
   auto* gif = vcl::Create<TGIFImage>(form);
   gif->SetParent(form);
+  // The options the load looks at, from the input's last byte (a trailer,
+  // 0x3B, turns on AutoSize, Stretch, Tile and Center and leaves Visible on).
+  const std::uint8_t options = size > 0 ? data[size - 1] : 0;
+  gif->SetAutoSize((options & 1) != 0);
+  gif->SetStretch((options & 2) != 0);
+  gif->SetTile((options & 8) != 0);
+  gif->SetCenter((options & 16) != 0);
+  gif->SetVisible((options & 4) == 0);
   gif->FStream->Write(data, size);
   bool loaded = false;
   try {
