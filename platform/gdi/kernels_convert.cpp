@@ -102,11 +102,12 @@ inline std::uint32_t ReduceWord(const std::uint32_t* s, std::uint32_t match) {
 // placed as in the word: pixel b in bit 31 - b.
 inline std::uint32_t ReducePart(const std::uint32_t* s, unsigned from, unsigned to,
                                 std::uint32_t match) {
+  if (from == 0 && to == 32) return ReduceWord(s, match);
   std::uint32_t w = 0;
-  for (unsigned b = from; b < to; ++b) {
-    w |= static_cast<std::uint32_t>((s[b - from] & kWhitePixel) == match) << (31 - b);
+  for (unsigned b = 0; b < to - from; ++b) {
+    w = (w << 1) | static_cast<std::uint32_t>((s[b] & kWhitePixel) == match);
   }
-  return w;
+  return w << (32 - to);
 }
 
 template <class Op>
