@@ -3,6 +3,7 @@
 // reused, so a stale handle is simply absent from its table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,21 +58,38 @@ struct Dc {
   RECT clip;  // device coordinates, valid when clipped
 };
 
-// A table owning objects of one kind.
+// A table owning objects of one kind. A blit looks up the same few handles
+// call after call: the last ones found are kept in a small direct-mapped
+// cache in front of the map (handles are never reused, so an entry is only
+// dropped when its object is removed).
 template <class T>
 class Table {
  public:
   std::uintptr_t Add(std::unique_ptr<T> object);
   T* Find(std::uintptr_t handle) const {
     if (handle == 0) return nullptr;
+    Recent& recent = recent_[handle % kRecent];
+    if (recent.handle == handle) return recent.object;
     auto it = objects_.find(handle);
-    return it == objects_.end() ? nullptr : it->second.get();
+    if (it == objects_.end()) return nullptr;
+    recent = {handle, it->second.get()};
+    return recent.object;
   }
-  void Remove(std::uintptr_t handle) { objects_.erase(handle); }
+  void Remove(std::uintptr_t handle) {
+    Recent& recent = recent_[handle % kRecent];
+    if (recent.handle == handle) recent = {};
+    objects_.erase(handle);
+  }
   std::size_t Size() const { return objects_.size(); }
 
  private:
+  struct Recent {
+    std::uintptr_t handle = 0;
+    T* object = nullptr;
+  };
+  static constexpr std::size_t kRecent = 16;
   std::unordered_map<std::uintptr_t, std::unique_ptr<T>> objects_;
+  mutable std::array<Recent, kRecent> recent_{};
 };
 
 // The next handle value: 1, 2, 3, ... shared by all kinds, never reused.
