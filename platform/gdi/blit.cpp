@@ -1,5 +1,5 @@
-// PatBlt and BitBlt: clipping in device coordinates, then one row kernel call
-// per row.
+// PatBlt and BitBlt: clipping in device coordinates, then one kernel call for
+// all the rows.
 #include <cstring>
 
 #include "platform/gdi/blit_setup.h"
@@ -81,17 +81,16 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   const auto srcX = static_cast<std::size_t>(box.left + offX);
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
                      PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
+  const auto rows = static_cast<std::size_t>(box.bottom - box.top);
+  std::uint8_t* dRow = db.Row(static_cast<int>(box.top));
   if (&sb == &db) {
     // Overlapping rectangles of one bitmap: read from a copy of the rows.
-    const RowsCopy rows(sb, box.top + offY, box.bottom + offY);
-    for (auto yy = box.top; yy < box.bottom; ++yy) {
-      blitter.Row(db.Row(static_cast<int>(yy)), dx, rows.Row(yy + offY), sb.stride, srcX, n);
-    }
+    const RowsCopy copy(sb, box.top + offY, box.bottom + offY);
+    blitter.Rows({dRow, db.stride, copy.Row(box.top + offY), sb.stride, rows}, dx, sb.stride, srcX,
+                 n);
     return TRUE;
   }
-  for (auto yy = box.top; yy < box.bottom; ++yy) {
-    blitter.Row(db.Row(static_cast<int>(yy)), dx, sb.Row(static_cast<int>(yy + offY)), sb.stride,
-                srcX, n);
-  }
+  blitter.Rows({dRow, db.stride, sb.Row(static_cast<int>(box.top + offY)), sb.stride, rows}, dx,
+               sb.stride, srcX, n);
   return TRUE;
 }

@@ -1,4 +1,4 @@
-// One blit row with format conversion. Compiled with -O3.
+// The rows of a blit with format conversion. Compiled with -O3.
 #include "platform/gdi/blit_rows.h"
 
 namespace gdi::detail {
@@ -33,22 +33,20 @@ RowBlitter::RowBlitter(Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero,
       monoOne_(monoOne),
       sourceBk_(sourceBk) {}
 
-void RowBlitter::Row(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
-                     std::size_t sRowBytes, std::size_t sx, std::size_t n) {
-  if (n == 0) return;
-  // The conversions are fused with the operation: one pass over the row.
+void RowBlitter::Rows(const kernels::RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                      std::size_t sx, std::size_t n) const {
+  if (n == 0 || rows.count == 0) return;
+  // The conversions are fused with the operation: one pass over each row.
   if (dstBpp_ == 32) {
-    auto* d = reinterpret_cast<std::uint32_t*>(dRow) + dx;
     if (srcBpp_ == 32) {
-      kernels::ColorRop(op_, d, reinterpret_cast<const std::uint32_t*>(sRow) + sx, n);
+      kernels::ColorRop(op_, rows, dx, sx, n);
     } else {
-      kernels::ExpandMonoRop(op_, d, sRow, sRowBytes, sx, n, monoZero_, monoOne_);
+      kernels::ExpandMonoRop(op_, rows, dx, sRowBytes, sx, n, monoZero_, monoOne_);
     }
   } else if (srcBpp_ == 1) {
-    kernels::MonoRop(op_, dRow, dx, sRow, sRowBytes, sx, n);
+    kernels::MonoRop(op_, rows, dx, sRowBytes, sx, n);
   } else {
-    kernels::ReduceColorRop(op_, dRow, dx, reinterpret_cast<const std::uint32_t*>(sRow) + sx, n,
-                            sourceBk_);
+    kernels::ReduceColorRop(op_, rows, dx, sx, n, sourceBk_);
   }
 }
 

@@ -1,4 +1,4 @@
-// Internal: one row of a blit between bitmaps of either format, with the
+// Internal: the rows of a blit between bitmaps of either format, with the
 // format conversions of the platform, on top of the row kernels.
 #pragma once
 
@@ -26,10 +26,10 @@ class RowBlitter {
   RowBlitter(kernels::Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero, std::uint32_t monoOne,
              std::uint32_t sourceBk);
 
-  // Destination pixels [dx, dx + n) of dRow from source pixels [sx, sx + n) of
-  // sRow (sRowBytes bytes, in the source format).
-  void Row(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow, std::size_t sRowBytes,
-           std::size_t sx, std::size_t n);
+  // Destination pixels [dx, dx + n) of each row of the run from source
+  // pixels [sx, sx + n) (source rows of sRowBytes bytes, in the source format).
+  void Rows(const kernels::RowRun& rows, std::size_t dx, std::size_t sRowBytes, std::size_t sx,
+            std::size_t n) const;
 
  private:
   kernels::Rop op_;

@@ -1,5 +1,6 @@
 // Internal: row kernels of the blits, stretch and DIB conversion. Each works
-// on one row at a time on whole words; none calls a function per pixel.
+// on whole words of a row; none calls a function per pixel, and a blit calls
+// one once for all its rows.
 //
 // Colour rows are arrays of uint32_t 0x00RRGGBB. Mono rows are bytes packed
 // most significant bit first (pixel x is bit 7 - x % 8 of byte x / 8), read
@@ -24,37 +25,45 @@ enum class Rop : std::uint8_t {
 
 inline constexpr std::uint32_t kWhitePixel = 0x00FFFFFF;
 
-// --- colour rows ---
-// d[i] = op(d[i], s[i]) for i < n; op is one of kCopy .. kOr.
-void ColorRop(Rop op, std::uint32_t* d, const std::uint32_t* s, std::size_t n);
-void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value);
+// --- blits: a run of rows, converted and combined in one pass ---
+// Rows [0, count) of a blit: destination row k at d + k * dStride, source
+// row k at s + k * sStride (0: the one source row for every destination
+// row). Destination pixels [dx, dx + n) of each row become op(them, source
+// pixels [sx, sx + n)); op is one of kCopy .. kOr, and pixels outside the
+// range are untouched. Source and destination rows do not overlap; a mono
+// source row has sRowBytes bytes.
+struct RowRun {
+  std::uint8_t* d;
+  std::size_t dStride;
+  const std::uint8_t* s;
+  std::size_t sStride;
+  std::size_t count;
+};
+void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n);
+void MonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes, std::size_t sx,
+             std::size_t n);
+// A mono source into colour: its 0 is the pixel zero, its 1 the pixel one.
+void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                   std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one);
+// A colour source into mono: 1 where (pixel & 0x00FFFFFF) == match.
+void ReduceColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
+                    std::uint32_t match);
 
-// --- mono rows ---
-// Destination pixels [dx, dx + n) of dRow = op(them, source pixels [sx, sx + n)
-// of sRow), which has sRowBytes bytes; op is one of kCopy .. kOr. Pixels
-// outside the range are untouched. The rows may not overlap.
-void MonoRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
-             std::size_t sRowBytes, std::size_t sx, std::size_t n);
+// --- fills ---
+void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value);
 // Sets pixels [dx, dx + n) to 1 (ones) or 0.
 void MonoFill(std::uint8_t* dRow, std::size_t dx, std::size_t n, bool ones);
 
-// --- conversions ---
-// d[i] = op(d[i], pixel sx + i of the mono row ? one : zero), for i < n; op
-// is one of kCopy .. kOr.
-void ExpandMonoRop(Rop op, std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
-                   std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one);
+// --- single rows ---
+// d[i] = pixel sx + i of the mono row ? one : zero, for i < n.
 inline void ExpandMono(std::uint32_t* d, const std::uint8_t* sRow, std::size_t sRowBytes,
                        std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one) {
-  ExpandMonoRop(Rop::kCopy, d, sRow, sRowBytes, sx, n, zero, one);
+  ExpandMonoRop(Rop::kCopy, {reinterpret_cast<std::uint8_t*>(d), 0, sRow, 0, 1}, 0, sRowBytes, sx,
+                n, zero, one);
 }
 // Packs n bits from bit 0 of d (ceil(n / 32) * 4 bytes written, the bits past
 // n zero): 1 where (s[i] & 0x00FFFFFF) == match.
 void ReduceColor(std::uint8_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t match);
-// Destination pixels [dx, dx + n) of the mono row dRow = op(them, the bits
-// ReduceColor makes of s[0, n)); op is one of kCopy .. kOr. Pixels outside
-// the range are untouched.
-void ReduceColorRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
-                    std::size_t n, std::uint32_t match);
 
 // --- DIB rows (lut: 256 ready pixels) ---
 void Index8ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n,

@@ -3,35 +3,46 @@
 #include <cstring>
 
 #include "platform/gdi/kernels.h"
+#include "platform/gdi/rop_ops.h"
 #include "platform/gdi/simd.h"
 
 namespace gdi::kernels {
 
-GDI_KERNEL void ColorRop(Rop op, std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+namespace {
+
+template <class Op>
+GDI_INLINE void ColorRopT(const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n) {
+  for (std::size_t k = 0; k < rows.count; ++k) {
+    auto* __restrict d = reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx;
+    const auto* __restrict s =
+        reinterpret_cast<const std::uint32_t*>(rows.s + k * rows.sStride) + sx;
+    if constexpr (Op::kReadsDestination) {
+      for (std::size_t i = 0; i < n; ++i) d[i] = Op::Apply(d[i], s[i]);
+    } else {
+      std::memcpy(d, s, n * sizeof(std::uint32_t));
+    }
+  }
+}
+
+}  // namespace
+
+// A switch, not ops::Dispatch: the loops must be inlined into each build.
+// DSna keeps the top byte 0: d has it 0, so d & ~s has it 0 too.
+GDI_KERNEL void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx,
                          std::size_t n) {
   switch (op) {
     case Rop::kCopy:
-      std::memcpy(d, s, n * sizeof(std::uint32_t));
-      break;
+      return ColorRopT<ops::Copy>(rows, dx, sx, n);
     case Rop::kAnd:
-      for (std::size_t i = 0; i < n; ++i) d[i] &= s[i];
-      break;
+      return ColorRopT<ops::And>(rows, dx, sx, n);
     case Rop::kXor:
-      for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i];
-      break;
+      return ColorRopT<ops::Xor>(rows, dx, sx, n);
     case Rop::kAndNot:
-      // Keeps the top byte 0: d has it 0, so d & ~s has it 0 too.
-      for (std::size_t i = 0; i < n; ++i) d[i] &= ~s[i];
-      break;
+      return ColorRopT<ops::AndNot>(rows, dx, sx, n);
     case Rop::kOr:
-      for (std::size_t i = 0; i < n; ++i) d[i] |= s[i];
-      break;
-    case Rop::kBlack:
-      ColorFill(d, n, 0);
-      break;
-    case Rop::kWhite:
-      ColorFill(d, n, kWhitePixel);
-      break;
+      return ColorRopT<ops::Or>(rows, dx, sx, n);
+    default:
+      return;
   }
 }
 

@@ -58,6 +58,16 @@ GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* 
   }
 }
 
+template <class Op>
+GDI_INLINE void ExpandMonoRows(const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                               std::size_t sx, std::size_t n, std::uint32_t zero,
+                               std::uint32_t one) {
+  for (std::size_t k = 0; k < rows.count; ++k) {
+    ExpandMonoRopT<Op>(reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx,
+                       rows.s + k * rows.sStride, sRowBytes, sx, n, zero, one);
+  }
+}
+
 // 32 pixels -> 32 bits, pixel 0 in the most significant bit.
 inline std::uint32_t ReduceWord(const std::uint32_t* s, std::uint32_t match) {
 #if defined(__SSE2__)
@@ -136,21 +146,21 @@ void ReduceColorRopT(std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
 
 }  // namespace
 
-GDI_KERNEL void ExpandMonoRop(Rop op, std::uint32_t* d, const std::uint8_t* sRow,
-                              std::size_t sRowBytes, std::size_t sx, std::size_t n,
-                              std::uint32_t zero, std::uint32_t one) {
+GDI_KERNEL void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                              std::size_t sx, std::size_t n, std::uint32_t zero,
+                              std::uint32_t one) {
   // A switch, not ops::Dispatch: the loops must be inlined into each build.
   switch (op) {
     case Rop::kCopy:
-      return ExpandMonoRopT<ops::Copy>(d, sRow, sRowBytes, sx, n, zero, one);
+      return ExpandMonoRows<ops::Copy>(rows, dx, sRowBytes, sx, n, zero, one);
     case Rop::kAnd:
-      return ExpandMonoRopT<ops::And>(d, sRow, sRowBytes, sx, n, zero, one);
+      return ExpandMonoRows<ops::And>(rows, dx, sRowBytes, sx, n, zero, one);
     case Rop::kXor:
-      return ExpandMonoRopT<ops::Xor>(d, sRow, sRowBytes, sx, n, zero, one);
+      return ExpandMonoRows<ops::Xor>(rows, dx, sRowBytes, sx, n, zero, one);
     case Rop::kAndNot:
-      return ExpandMonoRopT<ops::AndNot>(d, sRow, sRowBytes, sx, n, zero, one);
+      return ExpandMonoRows<ops::AndNot>(rows, dx, sRowBytes, sx, n, zero, one);
     case Rop::kOr:
-      return ExpandMonoRopT<ops::Or>(d, sRow, sRowBytes, sx, n, zero, one);
+      return ExpandMonoRows<ops::Or>(rows, dx, sRowBytes, sx, n, zero, one);
     default:
       return;
   }
@@ -163,10 +173,16 @@ void ReduceColor(std::uint8_t* __restrict d, const std::uint32_t* __restrict s, 
   if (k < n) StoreBE(d + k / 8, ReducePart(s + k, 0, static_cast<unsigned>(n - k), match));
 }
 
-void ReduceColorRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
-                    std::size_t n, std::uint32_t match) {
+void ReduceColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
+                    std::uint32_t match) {
   if (n == 0) return;
-  ops::Dispatch(op, [&]<class Op>(Op) { ReduceColorRopT<Op>(dRow, dx, s, n, match); });
+  ops::Dispatch(op, [&]<class Op>(Op) {
+    for (std::size_t k = 0; k < rows.count; ++k) {
+      ReduceColorRopT<Op>(rows.d + k * rows.dStride, dx,
+                          reinterpret_cast<const std::uint32_t*>(rows.s + k * rows.sStride) + sx, n,
+                          match);
+    }
+  });
 }
 
 }  // namespace gdi::kernels

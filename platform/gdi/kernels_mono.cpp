@@ -52,14 +52,14 @@ void MonoRopT(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow, std:
 
 }  // namespace
 
-void MonoRop(Rop op, std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
-             std::size_t sRowBytes, std::size_t sx, std::size_t n) {
+void MonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes, std::size_t sx,
+             std::size_t n) {
   if (n == 0) return;
-  if (op == Rop::kBlack || op == Rop::kWhite) {
-    MonoFill(dRow, dx, n, op == Rop::kWhite);
-    return;
-  }
-  ops::Dispatch(op, [&]<class Op>(Op) { MonoRopT<Op>(dRow, dx, sRow, sRowBytes, sx, n); });
+  ops::Dispatch(op, [&]<class Op>(Op) {
+    for (std::size_t k = 0; k < rows.count; ++k) {
+      MonoRopT<Op>(rows.d + k * rows.dStride, dx, rows.s + k * rows.sStride, sRowBytes, sx, n);
+    }
+  });
 }
 
 void MonoFill(std::uint8_t* dRow, std::size_t dx, std::size_t n, bool ones) {

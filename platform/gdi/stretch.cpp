@@ -167,28 +167,28 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
                      PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
-  std::int32_t prevFirst = -1, prevLast = -1;
-  for (std::size_t r = 0; r < rows.Size(); ++r) {
+  for (std::size_t r = 0; r < rows.Size();) {
     const std::int32_t ya = rows.first[r], yb = rows.last[r];
-    if (ya != prevFirst || yb != prevLast) {  // growing rows repeat: reuse
-      const std::uint8_t* row = sourceRow(ya);
-      if (yb - ya > 1) {
-        scratch.sources.clear();
-        for (std::int32_t k = ya; k < yb; ++k) scratch.sources.push_back(sourceRow(k) + lo);
-        kernels::CombineRows(combine, scratch.combined.data() + lo, scratch.sources.data(),
-                             scratch.sources.size(), hi - lo);
-        row = scratch.combined.data();
-      }
-      if (colour) {
-        scratch.columns.ColorRow(stretched, reinterpret_cast<const std::uint32_t*>(row));
-      } else {
-        scratch.columns.MonoRow(stretchedRow, row);
-      }
-      prevFirst = ya;
-      prevLast = yb;
+    // Growing, consecutive destination rows take the same source row: one
+    // stretched row for all of them.
+    std::size_t same = r + 1;
+    while (same < rows.Size() && rows.first[same] == ya && rows.last[same] == yb) ++same;
+    const std::uint8_t* row = sourceRow(ya);
+    if (yb - ya > 1) {
+      scratch.sources.clear();
+      for (std::int32_t k = ya; k < yb; ++k) scratch.sources.push_back(sourceRow(k) + lo);
+      kernels::CombineRows(combine, scratch.combined.data() + lo, scratch.sources.data(),
+                           scratch.sources.size(), hi - lo);
+      row = scratch.combined.data();
     }
-    blitter.Row(db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r))), dx,
-                stretchedRow, stretchedBytes, 0, n);
+    if (colour) {
+      scratch.columns.ColorRow(stretched, reinterpret_cast<const std::uint32_t*>(row));
+    } else {
+      scratch.columns.MonoRow(stretchedRow, row);
+    }
+    std::uint8_t* dRow = db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r)));
+    blitter.Rows({dRow, db.stride, stretchedRow, 0, same - r}, dx, stretchedBytes, 0, n);
+    r = same;
   }
   return TRUE;
 }
