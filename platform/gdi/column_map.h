@@ -1,7 +1,7 @@
 // Internal: the column map of one StretchBlt, prepared once for all its rows,
-// and the row kernels that apply it. Destination pixel i of a stretched row
-// combines source pixels [first[i], last[i]) of one (already row-combined)
-// source row: AND (kAnd), OR (kOr), or takes the first (kCopy).
+// and the row kernels that apply it (colour in column_color.cpp). Destination pixel i of a
+// stretched row combines source pixels [first[i], last[i]) of one (already row-combined) source
+// row: AND (kAnd), OR (kOr), or takes the first (kCopy).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,26 @@
 #include "platform/gdi/kernels.h"
 
 namespace gdi::kernels {
+
+// How the colour spans of the body of a row are read: kGather one pixel;
+// kPair spans of 1-2 pixels; kWordsK spans of K..2K pixels as two (possibly
+// overlapping) runs of K, the first at first[i] and the second at tail[i];
+// kWide any span of 4 or more in runs of 4. Pixels outside the body are
+// combined one source pixel at a time.
+enum class ColorPlan : std::uint8_t { kGather, kPair, kWords2, kWords4, kWords8, kWide, kLoop };
+
+// A prepared colour map as the row kernel takes it (column_color.cpp).
+struct ColorSpans {
+  ColorPlan plan;
+  Rop combine;
+  const std::int32_t* first;
+  const std::int32_t* last;
+  const std::int32_t* tail;
+  std::size_t n;
+  std::size_t bodyBegin;
+  std::size_t bodyEnd;
+};
+void CombineColorSpans(const ColorSpans& spans, std::uint32_t* d, const std::uint32_t* s);
 
 class ColumnMap {
  public:
@@ -22,19 +42,16 @@ class ColumnMap {
 
   std::size_t Size() const { return first_.size(); }
   // d[i] for i < Size() from the colour row s.
-  void ColorRow(std::uint32_t* d, const std::uint32_t* s) const;
+  void ColorRow(std::uint32_t* d, const std::uint32_t* s) const {
+    CombineColorSpans({plan_, combine_, first_.data(), last_.data(), tail_.data(), first_.size(),
+                       bodyBegin_, bodyEnd_},
+                      d, s);
+  }
   // The mono counterpart: packs the results from bit 0 of d (MonoBytes(Size())
   // bytes written, the bits past Size() zero).
   void MonoRow(std::uint8_t* d, const std::uint8_t* sRow) const;
 
  private:
-  // How the colour spans of the body are read: kGather one pixel; kPair
-  // spans of 1-2 pixels; kWords<K> spans of K..2K pixels as two (possibly
-  // overlapping) runs of K, the first at first[i] and the second at tail[i];
-  // kWide any span of 4 or more in runs of 4. Pixels outside the body are
-  // combined one source pixel at a time.
-  enum class ColorPlan : std::uint8_t { kGather, kPair, kWords2, kWords4, kWords8, kWide, kLoop };
-
   // A mono span read as one 32-bit load at `byte`, tested against `mask`
   // (in memory byte order, so the load needs no byte swap).
   struct MonoProbe {
@@ -54,9 +71,9 @@ class ColumnMap {
   std::vector<std::int32_t> tail_;
   std::size_t bodyBegin_ = 0;
   std::size_t bodyEnd_ = 0;
-  // Mono: probes for pixels [0, probed_); the rest reach the end of the row
-  // or are too wide for one load. groupMasks_: the masks of each four probes
-  // in reverse order, as the vector test takes them.
+  // Mono: probes for pixels [0, probed_); the rest are too wide for one load.
+  // groupMasks_: the masks of each four probes in reverse order, as the
+  // vector test takes them.
   std::vector<MonoProbe> probes_;
   std::vector<std::uint32_t> groupMasks_;
   std::size_t probed_ = 0;

@@ -25,6 +25,7 @@
 namespace gdi::kernels::simd {
 
 using U8x32 = std::uint8_t __attribute__((vector_size(32)));
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using U32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 template <class V>

@@ -242,7 +242,7 @@ TEST_F(Stretch, ShrinkingSpansOfEveryWidthAgainstTheReference) {
   std::mt19937 rng(77);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const DWORD rops[] = {SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC};
-  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23}) {
+  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 26, 33}) {
     for (int round = 0; round < 24; ++round) {
       const int dBpp = uniform(0, 1) ? 32 : 1, sBpp = round % 2 ? 32 : 1;
       const int w = round % 3 == 0 ? uniform(1, 4) : uniform(5, 260 / k + 40);
