@@ -31,8 +31,19 @@ std::uint32_t Load32(const std::uint8_t* p) {
 void ColumnMap::Prepare(Rop combine, bool single, const std::int32_t* first,
                         const std::int32_t* last, std::size_t n, bool colour,
                         std::size_t monoRowBytes) {
+  single = single || combine == Rop::kCopy;
+  // A paint stretches the same way every frame: the map is kept when nothing
+  // changed.
+  if (prepared_ && combine == combine_ && single == single_ && colour == colour_ &&
+      monoRowBytes == monoRowBytes_ && n == first_.size() &&
+      std::equal(first, first + n, first_.begin()) && std::equal(last, last + n, last_.begin())) {
+    return;
+  }
+  prepared_ = true;
   combine_ = combine;
-  single_ = single || combine == Rop::kCopy;
+  single_ = single;
+  colour_ = colour;
+  monoRowBytes_ = monoRowBytes;
   first_.assign(first, first + n);
   last_.assign(last, last + n);
   if (colour) {
@@ -86,7 +97,6 @@ void ColumnMap::PrepareColor() {
 
 void ColumnMap::PrepareMono(std::size_t rowBytes) {
   const std::size_t n = first_.size();
-  monoRowBytes_ = rowBytes;
   probes_.resize(n);
   probed_ = 0;
   for (; probed_ < n; ++probed_) {

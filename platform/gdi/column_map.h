@@ -62,8 +62,11 @@ class ColumnMap {
   void PrepareColor();
   void PrepareMono(std::size_t rowBytes);
 
+  bool prepared_ = false;
   Rop combine_ = Rop::kCopy;
   bool single_ = true;
+  bool colour_ = false;
+  std::size_t monoRowBytes_ = 0;
   std::vector<std::int32_t> first_;
   std::vector<std::int32_t> last_;
   // Colour.
@@ -77,7 +80,6 @@ class ColumnMap {
   std::vector<MonoProbe> probes_;
   std::vector<std::uint32_t> groupMasks_;
   std::size_t probed_ = 0;
-  std::size_t monoRowBytes_ = 0;
 };
 
 }  // namespace gdi::kernels

@@ -15,14 +15,25 @@
 // The pixels are combined in the source's format (colour values ANDed bit by
 // bit, mono bits ANDed), then converted to the destination's format and
 // applied with the raster operation exactly as BitBlt does.
+#include <optional>
+#include <vector>
+
 #include "platform/gdi/blit_setup.h"
 #include "platform/gdi/column_map.h"
 
 namespace gdi::detail {
 namespace {
 
+// The parameters an axis map is built from.
+struct AxisKey {
+  std::int64_t d0 = 0, dExt = 0, lo = 0, hi = 0, s0 = 0, sExt = 0, sSize = 0;
+  bool combine = false;
+  friend bool operator==(const AxisKey&, const AxisKey&) = default;
+};
+
 // The precomputed mapping of one axis for the drawn destination range.
 struct AxisMap {
+  std::optional<AxisKey> key;       // what it was built from
   std::int64_t begin = 0;           // device coordinate of the first drawn pixel
   std::vector<std::int32_t> first;  // per drawn pixel: first source pixel
   std::vector<std::int32_t> last;   // one past the last source pixel
@@ -32,8 +43,12 @@ struct AxisMap {
 
 // Destination pixels [lo, hi) of the axis that starts at d0 with extent dExt,
 // from the source axis starting at s0 with extent sExt in a bitmap of sSize.
+// Kept as it is when built from the same parameters last time.
 void BuildAxis(AxisMap& map, std::int64_t d0, std::int64_t dExt, std::int64_t lo, std::int64_t hi,
                std::int64_t s0, std::int64_t sExt, std::int64_t sSize, bool combine) {
+  const AxisKey key{d0, dExt, lo, hi, s0, sExt, sSize, combine};
+  if (map.key == key) return;
+  map.key = key;
   const bool spans = combine && sExt > dExt;
   map.single = !spans;
   map.begin = lo;
@@ -74,7 +89,8 @@ void BuildAxis(AxisMap& map, std::int64_t d0, std::int64_t dExt, std::int64_t lo
 struct StretchScratch {
   AxisMap cols;
   AxisMap rows;
-  kernels::ColumnMap columns;
+  kernels::ColumnMap monoColumns;
+  kernels::ColumnMap colorColumns;
   std::vector<const std::uint8_t*> sources;
   std::vector<std::uint8_t> combined;
   std::vector<std::uint32_t> stretched;
@@ -162,8 +178,10 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   if (scratch.stretched.size() < stretchedBytes / 4) scratch.stretched.resize(stretchedBytes / 4);
   std::uint32_t* stretched = scratch.stretched.data();
   auto* stretchedRow = reinterpret_cast<std::uint8_t*>(stretched);
-  scratch.columns.Prepare(combine, cols.single, cols.first.data(), cols.last.data(), n, colour,
-                          sb.stride);
+  // One map per source format: a paint stretches a mono mask and a colour
+  // image the same way, one after the other.
+  kernels::ColumnMap& columns = colour ? scratch.colorColumns : scratch.monoColumns;
+  columns.Prepare(combine, cols.single, cols.first.data(), cols.last.data(), n, colour, sb.stride);
 
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
                      PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
@@ -182,9 +200,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
       row = scratch.combined.data();
     }
     if (colour) {
-      scratch.columns.ColorRow(stretched, reinterpret_cast<const std::uint32_t*>(row));
+      columns.ColorRow(stretched, reinterpret_cast<const std::uint32_t*>(row));
     } else {
-      scratch.columns.MonoRow(stretchedRow, row);
+      columns.MonoRow(stretchedRow, row);
     }
     std::uint8_t* dRow = db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r)));
     blitter.Rows({dRow, db.stride, stretchedRow, 0, same - r}, dx, stretchedBytes, 0, n);

@@ -279,6 +279,45 @@ TEST_F(Stretch, ShrinkingSpansOfEveryWidthAgainstTheReference) {
   }
 }
 
+// A paint repeats the same stretches frame after frame, a mono mask and a
+// colour image in turn; whatever is kept between calls must follow every
+// change of source, mode, stride or rectangle.
+TEST_F(Stretch, RepeatedStretchesFollowEveryChange) {
+  std::mt19937 rng(31);
+  MemoryBitmap mask(47, 30, 1), wideMask(80, 30, 1), image(47, 30, 32), scratch(13, 9, 32);
+  struct Step {
+    HDC source;
+    int sx, sw, mode;
+  };
+  const Step steps[] = {{wideMask.dc(), 0, 47, BLACKONWHITE}, {image.dc(), 0, 47, BLACKONWHITE},
+                        {mask.dc(), 0, 47, BLACKONWHITE},     {image.dc(), 0, 47, BLACKONWHITE},
+                        {mask.dc(), 0, 47, BLACKONWHITE},     {mask.dc(), 0, 47, WHITEONBLACK},
+                        {image.dc(), 0, 47, WHITEONBLACK},    {image.dc(), 0, 47, COLORONCOLOR},
+                        {image.dc(), 3, 44, BLACKONWHITE},    {mask.dc(), 3, 44, BLACKONWHITE}};
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const Step& step : steps) {
+      for (HBITMAP b : {mask.bitmap(), wideMask.bitmap(), image.bitmap()}) FillRandom(b, rng);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 47; ++x)
+          if (rng() % 8 != 0) SetPixel(image.bitmap(), x, y, 0xFFFFFF);
+      FillRandom(scratch.bitmap(), rng);
+      DcState ds, ss;
+      ds.mode = step.mode;
+      SetStretchBltMode(scratch.dc(), step.mode);
+      const HBITMAP source = step.source == mask.dc()       ? mask.bitmap()
+                             : step.source == wideMask.dc() ? wideMask.bitmap()
+                                                            : image.bitmap();
+      Image expected = Snapshot(scratch.bitmap());
+      ReferenceStretchBlt(expected, ds, 0, 0, 13, 9, Snapshot(source), ss, step.sx, 0, step.sw, 30,
+                          SRCAND);
+      ASSERT_TRUE(
+          StretchBlt(scratch.dc(), 0, 0, 13, 9, step.source, step.sx, 0, step.sw, 30, SRCAND));
+      ASSERT_EQ(FirstDifference(expected, Snapshot(scratch.bitmap())), "")
+          << "frame " << frame << " mode " << step.mode << " from " << step.sx;
+    }
+  }
+}
+
 TEST_F(Stretch, WithinOneBitmap) {
   std::mt19937 rng(13);
   for (int bpp : {32, 1}) {
