@@ -58,6 +58,12 @@ GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* con
     for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, Load<std::uint64_t>(rows[k] + i));
     Store(d + i, a);
   }
+  if (i + 4 <= bytes) {  // mono rows are combined in whole 32-bit words
+    std::uint32_t a = Load<std::uint32_t>(rows[0] + i);
+    for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, Load<std::uint32_t>(rows[k] + i));
+    Store(d + i, a);
+    i += 4;
+  }
   for (; i < bytes; ++i) {
     unsigned a = rows[0][i];
     for (std::size_t k = 1; k < count; ++k) a = Op::Apply(a, unsigned{rows[k][i]});
