@@ -137,8 +137,10 @@ GDI_INLINE void CombineSpans(const ColorSpans& m, std::uint32_t* d, const std::u
 
 }  // namespace
 
-GDI_KERNEL void CombineColorSpans(const ColorSpans& spans, std::uint32_t* __restrict d,
-                                  const std::uint32_t* __restrict s) {
+namespace {
+
+GDI_KERNEL void CombineColorSpansKernel(const ColorSpans& spans, std::uint32_t* __restrict d,
+                                        const std::uint32_t* __restrict s) {
   if (spans.plan == ColorPlan::kGather) {
     for (std::size_t i = 0; i < spans.n; ++i) d[i] = s[spans.first[i]];
   } else if (spans.combine == Rop::kOr) {
@@ -146,6 +148,12 @@ GDI_KERNEL void CombineColorSpans(const ColorSpans& spans, std::uint32_t* __rest
   } else {
     CombineSpans<AndOp>(spans, d, s);
   }
+}
+
+}  // namespace
+
+void CombineColorSpans(const ColorSpans& spans, std::uint32_t* d, const std::uint32_t* s) {
+  CombineColorSpansKernel(spans, d, s);
 }
 
 }  // namespace gdi::kernels

@@ -1,32 +1,11 @@
-// Stretch columns: preparing a map, and the mono rows. A mono span is read as
-// one 32-bit load masked to its bits; four spans are tested per vector.
-// Compiled with -O3.
+// Stretch columns: preparing a map once per call, for the row kernels of
+// column_color.cpp and column_mono.cpp.
 #include "platform/gdi/column_map.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "platform/gdi/mono_words.h"
 
 namespace gdi::kernels {
-namespace {
-
-using detail::MonoAllOnes;
-using detail::MonoAnyOne;
-using detail::StoreBE;
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-}  // namespace
 
 void ColumnMap::Prepare(Rop combine, bool single, const std::int32_t* first,
                         const std::int32_t* last, std::size_t n, bool colour,
@@ -95,86 +74,59 @@ void ColumnMap::PrepareColor() {
   for (std::size_t i = 0; i < n; ++i) tail_[i] = last_[i] - k;
 }
 
-void ColumnMap::PrepareMono(std::size_t rowBytes) {
-  const std::size_t n = first_.size();
-  probes_.resize(n);
-  probed_ = 0;
-  for (; probed_ < n; ++probed_) {
-    const auto x = static_cast<std::uint32_t>(first_[probed_]);
-    const auto width = single_ ? 1u : static_cast<std::uint32_t>(last_[probed_] - first_[probed_]);
-    // Near the end of the row the load starts early enough to stay inside.
-    const auto byte = std::min<std::uint32_t>(x >> 3, static_cast<std::uint32_t>(rowBytes - 4));
-    const std::uint32_t bit = x - 8 * byte;
-    // The rest are tested one at a time once one does not fit: spans that
-    // wide, or the last few of the row.
-    if (bit + width > 32) break;
-    std::uint32_t mask = (~0u >> bit) & (~0u << (32 - bit - width));
-    if constexpr (std::endian::native == std::endian::little) mask = __builtin_bswap32(mask);
-    probes_[probed_] = {mask, byte};
+namespace {
+
+// Bits [bit, bit + width) of a big-endian word (32 or 64 bits) as a mask in
+// memory byte order.
+template <class Word>
+Word SpanMask(std::uint32_t bit, std::uint32_t width) {
+  constexpr std::uint32_t kBits = 8 * sizeof(Word);
+  const Word ones = ~Word{0};
+  Word mask = (ones >> bit) & (ones << (kBits - bit - width));
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kBits == 64) {
+      mask = __builtin_bswap64(mask);
+    } else {
+      mask = __builtin_bswap32(mask);
+    }
   }
-  groupMasks_.resize(probed_ / 4 * 4);
-  for (std::size_t i = 0; i < groupMasks_.size(); ++i) {
-    groupMasks_[i] = probes_[i / 4 * 4 + 3 - i % 4].mask;
-  }
+  return mask;
 }
 
-void ColumnMap::MonoRow(std::uint8_t* d, const std::uint8_t* sRow) const {
+}  // namespace
+
+void ColumnMap::PrepareMono(std::size_t rowBytes) {
   const std::size_t n = first_.size();
-  const bool all = combine_ == Rop::kAnd && !single_;  // else: any bit (the one bit when single)
-  const MonoProbe* probes = probes_.data();
-  std::uint32_t word = 0;
-  unsigned filled = 0;  // bits in word
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Four pixels per vector test: pixel i in lane 3, so the sign mask has it
-  // in its most significant bit.
-  const std::uint32_t* masks = groupMasks_.data();
-  const __m128i zero = _mm_setzero_si128();
-  for (const std::size_t grouped = groupMasks_.size(); i < grouped; i += 4) {
-    const __m128i w = _mm_set_epi32(static_cast<int>(Load32(sRow + probes[i].byte)),
-                                    static_cast<int>(Load32(sRow + probes[i + 1].byte)),
-                                    static_cast<int>(Load32(sRow + probes[i + 2].byte)),
-                                    static_cast<int>(Load32(sRow + probes[i + 3].byte)));
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + i));
-    const __m128i hit = _mm_and_si128(w, m);
-    const __m128i eq = _mm_cmpeq_epi32(hit, all ? m : zero);
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(eq)));
-    word = (word << 4) | (all ? bits : bits ^ 15u);
-    filled += 4;
-    if (filled == 32) {
-      StoreBE(d, word);
-      d += 4;
-      word = 0;
-      filled = 0;
+  auto width = [&](std::size_t i) {
+    return single_ ? 1u : static_cast<std::uint32_t>(last_[i] - first_[i]);
+  };
+  // Four neighbouring spans usually lie within one 64-bit load; near the end
+  // of the row the load starts early enough to stay inside it.
+  groupBytes_.clear();
+  groupMasks_.clear();
+  for (std::size_t i = 0; i + 4 <= n && rowBytes >= 8; i += 4) {
+    const auto byte = std::min<std::uint32_t>(static_cast<std::uint32_t>(first_[i]) >> 3,
+                                              static_cast<std::uint32_t>(rowBytes - 8));
+    const std::uint32_t end = static_cast<std::uint32_t>(first_[i + 3]) + width(i + 3);
+    if (end - 8 * byte > 64) break;  // spans this wide go one at a time
+    groupBytes_.push_back(byte);
+    for (std::size_t j = i; j < i + 4; ++j) {
+      const std::uint32_t bit = static_cast<std::uint32_t>(first_[j]) - 8 * byte;
+      groupMasks_.push_back(SpanMask<std::uint64_t>(bit, width(j)));
     }
   }
-#endif
-  // The rest one pixel at a time.
-  for (; i < n; ++i) {
-    std::uint32_t bit;
-    if (i < probed_) {
-      const std::uint32_t hit = Load32(sRow + probes[i].byte) & probes[i].mask;
-      bit = all ? hit == probes[i].mask : hit != 0;
-    } else {
-      const auto x = static_cast<std::size_t>(first_[i]);
-      const auto width = static_cast<std::size_t>(last_[i] - first_[i]);
-      if (single_) {
-        bit = (sRow[x >> 3] >> (7 - (x & 7))) & 1u;
-      } else if (all) {
-        bit = MonoAllOnes(sRow, monoRowBytes_, x, width);
-      } else {
-        bit = MonoAnyOne(sRow, monoRowBytes_, x, width);
-      }
-    }
-    word = (word << 1) | bit;
-    if (++filled == 32) {
-      StoreBE(d, word);
-      d += 4;
-      word = 0;
-      filled = 0;
-    }
+  // The others one 32-bit load each, while they fit one.
+  probeBytes_.assign(n, 0);
+  probeMasks_.assign(n, 0);
+  probed_ = groupMasks_.size();
+  for (; probed_ < n; ++probed_) {
+    const auto x = static_cast<std::uint32_t>(first_[probed_]);
+    const auto byte = std::min<std::uint32_t>(x >> 3, static_cast<std::uint32_t>(rowBytes - 4));
+    const std::uint32_t bit = x - 8 * byte;
+    if (bit + width(probed_) > 32) break;
+    probeBytes_[probed_] = byte;
+    probeMasks_[probed_] = SpanMask<std::uint32_t>(bit, width(probed_));
   }
-  if (filled != 0) StoreBE(d, word << (32 - filled));
 }
 
 }  // namespace gdi::kernels

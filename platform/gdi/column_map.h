@@ -1,5 +1,5 @@
 // Internal: the column map of one StretchBlt, prepared once for all its rows,
-// and the row kernels that apply it (colour in column_color.cpp). Destination pixel i of a
+// and the row kernels that apply it (column_color.cpp, column_mono.cpp). Destination pixel i of a
 // stretched row combines source pixels [first[i], last[i]) of one (already row-combined) source
 // row: AND (kAnd), OR (kOr), or takes the first (kCopy).
 #pragma once
@@ -32,6 +32,28 @@ struct ColorSpans {
 };
 void CombineColorSpans(const ColorSpans& spans, std::uint32_t* d, const std::uint32_t* s);
 
+// A prepared mono map as the row kernel takes it (column_mono.cpp). Pixels
+// [0, 4 * groups) go four at a time: group g is one 64-bit load at
+// groupBytes[g], pixel 4 g + j tested against groupMasks[4 g + j]; pixels
+// [4 * groups, probed) one 32-bit load each at probeBytes[i] against
+// probeMasks[i]; the rest bit by bit. Masks are in memory byte order, so the
+// loads need no byte swap.
+struct MonoSpans {
+  bool all;     // a span gives 1 when all its bits are 1 (AND), else when any is
+  bool single;  // spans of one pixel
+  const std::int32_t* first;
+  const std::int32_t* last;
+  std::size_t n;
+  std::size_t rowBytes;
+  const std::uint32_t* groupBytes;
+  const std::uint64_t* groupMasks;
+  std::size_t groups;
+  const std::uint32_t* probeBytes;
+  const std::uint32_t* probeMasks;
+  std::size_t probed;
+};
+void CombineMonoSpans(const MonoSpans& spans, std::uint8_t* d, const std::uint8_t* sRow);
+
 class ColumnMap {
  public:
   // Spans are non-empty and non-decreasing. single: every span has one pixel
@@ -49,16 +71,14 @@ class ColumnMap {
   }
   // The mono counterpart: packs the results from bit 0 of d (MonoBytes(Size())
   // bytes written, the bits past Size() zero).
-  void MonoRow(std::uint8_t* d, const std::uint8_t* sRow) const;
+  void MonoRow(std::uint8_t* d, const std::uint8_t* sRow) const {
+    CombineMonoSpans({combine_ == Rop::kAnd && !single_, single_, first_.data(), last_.data(),
+                      first_.size(), monoRowBytes_, groupBytes_.data(), groupMasks_.data(),
+                      groupBytes_.size(), probeBytes_.data(), probeMasks_.data(), probed_},
+                     d, sRow);
+  }
 
  private:
-  // A mono span read as one 32-bit load at `byte`, tested against `mask`
-  // (in memory byte order, so the load needs no byte swap).
-  struct MonoProbe {
-    std::uint32_t mask;
-    std::uint32_t byte;
-  };
-
   void PrepareColor();
   void PrepareMono(std::size_t rowBytes);
 
@@ -74,11 +94,11 @@ class ColumnMap {
   std::vector<std::int32_t> tail_;
   std::size_t bodyBegin_ = 0;
   std::size_t bodyEnd_ = 0;
-  // Mono: probes for pixels [0, probed_); the rest are too wide for one load.
-  // groupMasks_: the masks of each four probes in reverse order, as the
-  // vector test takes them.
-  std::vector<MonoProbe> probes_;
-  std::vector<std::uint32_t> groupMasks_;
+  // Mono (see MonoSpans).
+  std::vector<std::uint32_t> groupBytes_;
+  std::vector<std::uint64_t> groupMasks_;
+  std::vector<std::uint32_t> probeBytes_;
+  std::vector<std::uint32_t> probeMasks_;
   std::size_t probed_ = 0;
 };
 

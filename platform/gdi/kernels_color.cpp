@@ -28,8 +28,10 @@ GDI_INLINE void ColorRopT(const RowRun& rows, std::size_t dx, std::size_t sx, st
 
 // A switch, not ops::Dispatch: the loops must be inlined into each build.
 // DSna keeps the top byte 0: d has it 0, so d & ~s has it 0 too.
-GDI_KERNEL void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx,
-                         std::size_t n) {
+namespace {
+
+GDI_KERNEL void ColorRopKernel(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx,
+                               std::size_t n) {
   switch (op) {
     case Rop::kCopy:
       return ColorRopT<ops::Copy>(rows, dx, sx, n);
@@ -46,12 +48,26 @@ GDI_KERNEL void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t
   }
 }
 
-GDI_KERNEL void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
+}  // namespace
+
+void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n) {
+  ColorRopKernel(op, rows, dx, sx, n);
+}
+
+namespace {
+
+GDI_KERNEL void ColorFillKernel(std::uint32_t* d, std::size_t n, std::uint32_t value) {
   if (value == 0) {
     std::memset(d, 0, n * sizeof(std::uint32_t));
     return;
   }
   for (std::size_t i = 0; i < n; ++i) d[i] = value;
+}
+
+}  // namespace
+
+void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
+  ColorFillKernel(d, n, value);
 }
 
 void Index8ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
@@ -84,9 +100,17 @@ void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s,
   }
 }
 
-GDI_KERNEL void CopyClearTop(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
-                             std::size_t n) {
+namespace {
+
+GDI_KERNEL void CopyClearTopKernel(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+                                   std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) d[i] = s[i] & kWhitePixel;
+}
+
+}  // namespace
+
+void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
+  CopyClearTopKernel(d, s, n);
 }
 
 }  // namespace gdi::kernels

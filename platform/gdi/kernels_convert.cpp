@@ -146,9 +146,11 @@ void ReduceColorRopT(std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
 
 }  // namespace
 
-GDI_KERNEL void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
-                              std::size_t sx, std::size_t n, std::uint32_t zero,
-                              std::uint32_t one) {
+namespace {
+
+GDI_KERNEL void ExpandMonoRopKernel(Rop op, const RowRun& rows, std::size_t dx,
+                                    std::size_t sRowBytes, std::size_t sx, std::size_t n,
+                                    std::uint32_t zero, std::uint32_t one) {
   // A switch, not ops::Dispatch: the loops must be inlined into each build.
   switch (op) {
     case Rop::kCopy:
@@ -164,6 +166,13 @@ GDI_KERNEL void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::s
     default:
       return;
   }
+}
+
+}  // namespace
+
+void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                   std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one) {
+  ExpandMonoRopKernel(op, rows, dx, sRowBytes, sx, n, zero, one);
 }
 
 void ReduceColor(std::uint8_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n,

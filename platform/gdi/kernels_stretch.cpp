@@ -73,13 +73,22 @@ GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* con
 
 }  // namespace
 
-GDI_KERNEL void CombineRows(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows,
-                            std::size_t count, std::size_t bytes) {
+namespace {
+
+GDI_KERNEL void CombineRowsKernel(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows,
+                                  std::size_t count, std::size_t bytes) {
   if (combine == Rop::kOr) {
     CombineRowsT<OrBits>(d, rows, count, bytes);
   } else {
     CombineRowsT<AndBits>(d, rows, count, bytes);
   }
+}
+
+}  // namespace
+
+void CombineRows(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows, std::size_t count,
+                 std::size_t bytes) {
+  CombineRowsKernel(combine, d, rows, count, bytes);
 }
 
 }  // namespace gdi::kernels

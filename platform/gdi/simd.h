@@ -9,10 +9,15 @@
 
 // The vectors never cross a call that is not inlined, so the note that their
 // passing differs with and without AVX does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+// GDI_KERNEL goes on a function of the kernel's own file (internal linkage),
+// which the kernel's plain function calls: Clang 14 gets calls to the built
+// versions from other files wrong.
 #if defined(__x86_64__) && !defined(__AVX2__)
 #define GDI_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
@@ -21,6 +26,7 @@
 // A loop body called from a GDI_KERNEL function: inlined into each build of
 // it (a body left out of line is built for the baseline only).
 #define GDI_INLINE [[gnu::always_inline]] inline
+#define GDI_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace gdi::kernels::simd {
 
