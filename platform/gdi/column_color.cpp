@@ -135,10 +135,6 @@ GDI_INLINE void CombineSpans(const ColorSpans& m, std::uint32_t* d, const std::u
   for (std::size_t i = end; i < m.n; ++i) d[i] = LoopSpan<Op>(s, a[i], z[i]);
 }
 
-}  // namespace
-
-namespace {
-
 GDI_KERNEL void CombineColorSpansKernel(const ColorSpans& spans, std::uint32_t* __restrict d,
                                         const std::uint32_t* __restrict s) {
   if (spans.plan == ColorPlan::kGather) {

@@ -1,7 +1,8 @@
 // Internal: the column map of one StretchBlt, prepared once for all its rows,
-// and the row kernels that apply it (column_color.cpp, column_mono.cpp). Destination pixel i of a
-// stretched row combines source pixels [first[i], last[i]) of one (already row-combined) source
-// row: AND (kAnd), OR (kOr), or takes the first (kCopy).
+// and the row kernels that apply it (column_color.cpp, column_mono.cpp).
+// Destination pixel i of a stretched row combines source pixels
+// [first[i], last[i]) of one (already row-combined) source row: AND (kAnd),
+// OR (kOr), or takes the first (kCopy).
 #pragma once
 
 #include <cstddef>

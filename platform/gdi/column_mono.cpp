@@ -78,10 +78,6 @@ GDI_INLINE void CombineT(const MonoSpans& m, std::uint8_t* d, const std::uint8_t
   out.Flush();
 }
 
-}  // namespace
-
-namespace {
-
 GDI_KERNEL void CombineMonoSpansKernel(const MonoSpans& spans, std::uint8_t* d,
                                        const std::uint8_t* sRow) {
   if (spans.all) {

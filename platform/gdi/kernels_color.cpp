@@ -7,7 +7,6 @@
 #include "platform/gdi/simd.h"
 
 namespace gdi::kernels {
-
 namespace {
 
 template <class Op>
@@ -24,12 +23,8 @@ GDI_INLINE void ColorRopT(const RowRun& rows, std::size_t dx, std::size_t sx, st
   }
 }
 
-}  // namespace
-
 // A switch, not ops::Dispatch: the loops must be inlined into each build.
 // DSna keeps the top byte 0: d has it 0, so d & ~s has it 0 too.
-namespace {
-
 GDI_KERNEL void ColorRopKernel(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx,
                                std::size_t n) {
   switch (op) {
@@ -48,14 +43,6 @@ GDI_KERNEL void ColorRopKernel(Rop op, const RowRun& rows, std::size_t dx, std::
   }
 }
 
-}  // namespace
-
-void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n) {
-  ColorRopKernel(op, rows, dx, sx, n);
-}
-
-namespace {
-
 GDI_KERNEL void ColorFillKernel(std::uint32_t* d, std::size_t n, std::uint32_t value) {
   if (value == 0) {
     std::memset(d, 0, n * sizeof(std::uint32_t));
@@ -64,10 +51,23 @@ GDI_KERNEL void ColorFillKernel(std::uint32_t* d, std::size_t n, std::uint32_t v
   for (std::size_t i = 0; i < n; ++i) d[i] = value;
 }
 
+GDI_KERNEL void CopyClearTopKernel(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+                                   std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) d[i] = s[i] & kWhitePixel;
+}
+
 }  // namespace
+
+void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n) {
+  ColorRopKernel(op, rows, dx, sx, n);
+}
 
 void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
   ColorFillKernel(d, n, value);
+}
+
+void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
+  CopyClearTopKernel(d, s, n);
 }
 
 void Index8ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
@@ -98,19 +98,6 @@ void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s,
     d[i] = static_cast<std::uint32_t>(s[3 * i]) | (static_cast<std::uint32_t>(s[3 * i + 1]) << 8) |
            (static_cast<std::uint32_t>(s[3 * i + 2]) << 16);
   }
-}
-
-namespace {
-
-GDI_KERNEL void CopyClearTopKernel(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
-                                   std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) d[i] = s[i] & kWhitePixel;
-}
-
-}  // namespace
-
-void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
-  CopyClearTopKernel(d, s, n);
 }
 
 }  // namespace gdi::kernels

@@ -144,10 +144,6 @@ void ReduceColorRopT(std::uint8_t* dRow, std::size_t dx, const std::uint32_t* s,
   ApplyMasked<Op>(dRow + 4 * last, ReducePart(p, 0, tailBits, match), tailMask);
 }
 
-}  // namespace
-
-namespace {
-
 GDI_KERNEL void ExpandMonoRopKernel(Rop op, const RowRun& rows, std::size_t dx,
                                     std::size_t sRowBytes, std::size_t sx, std::size_t n,
                                     std::uint32_t zero, std::uint32_t one) {

@@ -71,10 +71,6 @@ GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* con
   }
 }
 
-}  // namespace
-
-namespace {
-
 GDI_KERNEL void CombineRowsKernel(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows,
                                   std::size_t count, std::size_t bytes) {
   if (combine == Rop::kOr) {
