@@ -58,6 +58,10 @@ void Show(vcl::TForm& form, TGIFImage& gif, int step, bool repaint) {
 
 // One form for every input; each input gets a control of its own.
 vcl::TForm* Form() {
+  // The layer's handle tables first, so that they outlive the application
+  // when statics are destroyed at exit.
+  static const gdi::ObjectCounts tables = gdi::LiveObjects();
+  (void)tables;
   static vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
   static vcl::TForm* form = [] {
     auto* f = vcl::Create<vcl::TForm>(vcl::Application);
