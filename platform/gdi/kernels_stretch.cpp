@@ -1,6 +1,6 @@
 // Row combining of a shrinking StretchBlt: the source rows that fall onto one
-// destination row, ANDed or ORed in one pass that writes each byte once.
-// Compiled with -O3.
+// destination row, ANDed or ORed a block of 128 bytes of several rows at a
+// time. Compiled with -O3, built for AVX2 too.
 #include <cstring>
 
 #include "platform/gdi/kernels.h"
@@ -28,8 +28,8 @@ struct OrBits {
 };
 
 template <class Op>
-GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* const* rows,
-                             std::size_t count, std::size_t bytes) {
+GDI_INLINE void CombineRowsT(std::uint8_t* d, const std::uint8_t* const* rows, std::size_t count,
+                             std::size_t bytes) {
   std::size_t i = 0;
   // 128 bytes of every row per step: the accumulators stay in registers.
   for (; i + 128 <= bytes; i += 128) {
@@ -71,12 +71,23 @@ GDI_INLINE void CombineRowsT(std::uint8_t* __restrict d, const std::uint8_t* con
   }
 }
 
+// At most four rows are read side by side, the accumulated row (in L1) being
+// one of them after the first pass: more streams at once outrun the hardware
+// prefetch (eleven rows of a 1024-pixel picture per pass took half as long
+// again as passes of four).
 GDI_KERNEL void CombineRowsKernel(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows,
                                   std::size_t count, std::size_t bytes) {
-  if (combine == Rop::kOr) {
-    CombineRowsT<OrBits>(d, rows, count, bytes);
-  } else {
-    CombineRowsT<AndBits>(d, rows, count, bytes);
+  const std::uint8_t* pass[4];
+  std::size_t k = 0;
+  while (k < count) {
+    std::size_t m = 0;
+    if (k > 0) pass[m++] = d;
+    while (m < 4 && k < count) pass[m++] = rows[k++];
+    if (combine == Rop::kOr) {
+      CombineRowsT<OrBits>(d, pass, m, bytes);
+    } else {
+      CombineRowsT<AndBits>(d, pass, m, bytes);
+    }
   }
 }
 
