@@ -39,7 +39,8 @@ class BitWriter {
 template <bool kAll>
 GDI_INLINE void CombineT(const MonoSpans& m, std::uint8_t* d, const std::uint8_t* sRow) {
   BitWriter out(d);
-  // Lane j is pixel 4 g + j: its weight puts it first in the nibble.
+  // Lane j tests pixel 4 g + j; the weights order the eight pixels of two
+  // groups from the top bit of a byte.
   auto test = [&](std::size_t g, U64x4 weight) GDI_INLINE_LAMBDA {
     const U64x4 w = U64x4{} + Load<std::uint64_t>(sRow + m.groupBytes[g]);
     const U64x4 mask = Load<U64x4>(m.groupMasks + 4 * g);
