@@ -15,6 +15,7 @@ namespace {
 constexpr int kTableSize = 4096;
 constexpr int kMaxCodeSize = 11;
 constexpr int kPixelsComplete = -3;
+constexpr int kLoopRoot = kTableSize;  // no code reaches it
 
 // A string of the table as the fast path writes it: its last (lm1 % 8) + 1 indices are the low
 // bytes of its chunk (the bytes above are 0), the rest is the string of its chunk prefix, whose
@@ -171,7 +172,7 @@ class Decoder {
         literalFrame_(codeSize > 8),
         rowp_(indices.data()) {
     // Only the literals and the clear and end codes need values now: the fast path writes every
-    // other entry before reading it, and the exact path clears what it reads (EnterLiteral). A
+    // other entry before reading it, and the exact path reads no entry at or above next_. A
     // frame must not pay for clearing 80 KiB.
     if (!literalFrame_) {
       const auto n = static_cast<std::size_t>(clear_);
@@ -221,6 +222,8 @@ class Decoder {
       }
     }
   }
+  int Root(int code);
+  void Link(int entry, int prefix);
   void WriteAcrossRows(String s);
   void PutValue(int value);
   void RowDone();
@@ -265,6 +268,9 @@ class Decoder {
   Table table_;
   std::array<std::uint16_t, kTableSize> suffix_;  // the algorithm's suffix (exact path)
   std::array<std::uint16_t, kTableSize> stack_;
+  // Exact path: a union-find forest over the entries below next_ that tells, without expanding,
+  // whether a code's chain loops (Root).
+  std::array<std::uint16_t, kTableSize> root_;
   std::array<std::uint8_t, kTableSize + 8> spill_;
 };
 
@@ -276,8 +282,9 @@ void Decoder::Reset() {
   if (literalFrame_) EnterLiteral();
 }
 
-// The exact path needs the algorithm's suffixes below next_ and, from next_ on, the zeros a
-// clear code leaves.
+// The exact path needs the algorithm's suffixes below next_, and every entry below next_ in the
+// loop forest; the entries from next_ on hold the zeros a clear code leaves, which Literal knows
+// without reading them. All entries the fast path made end in a literal.
 void Decoder::EnterLiteral() {
   if (literal_) return;
   if (!suffixReady_) {
@@ -288,14 +295,31 @@ void Decoder::EnterLiteral() {
   if (!literalFrame_) {
     for (int i = clear_ + 2; i < next_; ++i) {
       suffix_[i] = static_cast<std::uint8_t>(table_.chunk[i] >> (8 * (Lm1(table_.meta[i]) & 7)));
+      root_[i] = 0;
     }
-    first_ = static_cast<int>(First(table_.meta[prev_]));
-  }
-  for (int i = next_; i < kTableSize; ++i) {
-    table_.meta[i] = 0;
-    suffix_[i] = 0;
   }
   literal_ = true;
+}
+
+// A chain ends at a literal, at the clear or end code, or at an entry not yet made: a root of
+// the forest, with kLoopRoot as the root of every chain that loops. Only entries below next_
+// have a parent.
+int Decoder::Root(int code) {
+  const auto hasParent = [this](int c) { return c >= clear_ + 2 && c < next_; };
+  int r = code;
+  while (hasParent(r)) r = root_[r];
+  while (hasParent(code)) {
+    const int up = root_[code];
+    root_[code] = static_cast<std::uint16_t>(r);
+    code = up;
+  }
+  return r;
+}
+
+// The entry made at next_ with this prefix: its chain loops when the prefix's chain runs into it.
+void Decoder::Link(int entry, int prefix) {
+  const int r = Root(prefix);
+  root_[entry] = static_cast<std::uint16_t>(r == entry ? kLoopRoot : r);
 }
 
 int Decoder::Run() {
@@ -321,6 +345,8 @@ int Decoder::Run() {
     } else if (!literal_ && code <= next_) {
       Fast(code);
     } else {
+      // The fast path keeps no first index; prev_ is one of its strings.
+      if (!literal_) first_ = static_cast<int>(First(table_.meta[prev_]));
       EnterLiteral();
       if (!Literal(code)) return -1;
     }
@@ -441,29 +467,41 @@ void Decoder::Fast(int code) {
 }
 
 // NextIndex's expansion of one code, as the algorithm has it; false when the chain outgrows the
-// stack (it loops).
+// stack, which only a chain that loops does. Once the pixels are complete only that matters,
+// and the forest answers it without expanding (first_ and the suffixes are then never read).
 bool Decoder::Literal(int code) {
   const int inCode = code;
-  int n = 0;
-  if (code >= next_) {
-    stack_[n++] = static_cast<std::uint16_t>(first_);
-    code = prev_;
-  }
-  while (code >= clear_) {
+  if (done_) {
+    if (Root(code >= next_ ? prev_ : code) == kLoopRoot) return false;
+  } else {
+    int n = 0;
+    if (code >= next_) {
+      stack_[n++] = static_cast<std::uint16_t>(first_);
+      code = prev_;
+    }
+    while (code >= clear_) {
+      if (n == kTableSize) return false;
+      // An entry not yet made is the index 0 after the index 0.
+      if (code >= next_) {
+        stack_[n++] = 0;
+        code = 0;
+        break;
+      }
+      stack_[n++] = suffix_[code];
+      code = Prefix(table_.meta[code]);
+    }
     if (n == kTableSize) return false;
-    stack_[n++] = suffix_[code];
-    code = Prefix(table_.meta[code]);
+    first_ = suffix_[code];
+    stack_[n++] = static_cast<std::uint16_t>(first_);
+    while (n > 0 && !done_) PutValue(stack_[--n]);
   }
-  if (n == kTableSize) return false;
-  first_ = suffix_[code];
-  stack_[n++] = static_cast<std::uint16_t>(first_);
   if (next_ < kTableSize) {
     table_.meta[next_] = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
     suffix_[next_] = static_cast<std::uint16_t>(first_);
+    Link(next_, prev_);
   }
   Grow();
   prev_ = inCode;
-  while (n > 0 && !done_) PutValue(stack_[--n]);
   return true;
 }
 

@@ -113,6 +113,18 @@ std::vector<EdgeCase> Cases() {
             {1, 1, 2}),
        -1,
        {{1, 1, 1, 1, 1}}});
+  // After the last pixel only the result counts. Entry 9 takes 12, an entry not yet made, as
+  // its prefix; entry 12 then takes 9 and closes a loop that 9 runs into...
+  const auto pending = [](int closer, int last) {
+    return Data(2, [=](CodeWriter& w) {
+      w.Clear().Raw(1).Code(1).Code(1).Code(12).Code(1).Code(1).Code(closer).Code(1).Code(last);
+      w.End();
+    });
+  };
+  cases.push_back({"LoopClosedAfterLastPixelEndsTheData", Plain(1, 1), pending(9, 9), -1, {{1}}});
+  // ...unless 12 takes another prefix, or the loop is never named.
+  cases.push_back({"PendingChainAfterLastPixel", Plain(1, 1), pending(10, 9), -2, {{1}}});
+  cases.push_back({"UnnamedLoopAfterLastPixel", Plain(1, 1), pending(9, 10), -2, {{1}}});
   // The raw code after a clear is a colour index as it stands. The end code there (257) stores
   // its low byte 1 but is no match for transparent index 1.
   cases.push_back({"RawEndCodeAfterClear",
