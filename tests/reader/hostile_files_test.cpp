@@ -109,8 +109,6 @@ class CostlyData : public ReaderTest,
                    public testing::WithParamInterface<std::pair<const char*, Bytes (*)()>> {};
 
 TEST_P(CostlyData, LoadsQuickly) {
-  GTEST_SKIP() << "the decoder spends about 2 us per byte on such data (a megabyte takes "
-                  "seconds, the bound's 2 GiB over an hour); asked of its owner";
   GifBytes g;
   g.Start(1, 1).Descriptor(0, 0, 1, 1).Raw(GetParam().second()).Frame(0, 0, 1, 1, Ramp(1));
   ASSERT_TRUE(Parse(g.Trailer().bytes()));
