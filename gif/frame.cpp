@@ -127,7 +127,7 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
     h.biClrUsed = 2;
     info->bmiColors[0] = {0, 0, 0, 0};
     info->bmiColors[1] = {255, 255, 255, 0};
-    SetBitmapFromDIB(*FMask, info.get(), maskBits.data(), 2);
+    SetBitmapFromDIB(*FMask, info.get(), maskBits.data(), 2, true);
     // Transparent pixels become black in the picture: premultiplied.
     BitBlt(FBitmap->Canvas()->Handle(), 0, 0, FWidth, FHeight, FMask->Canvas()->Handle(), 0, 0,
            DSTANDNOTSRC);
@@ -136,7 +136,7 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
 }
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                              int count) {
+                              int count, bool monochrome) {
   DeleteObject(bitmap.ReleaseHandle());
   DeleteObject(bitmap.ReleasePalette());
   HDC screen = GetDC(0);
@@ -147,7 +147,11 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
   bitmap.SetPalette(CreateDIBPalette(info, count));
   HPALETTE old = SelectPalette(screen, bitmap.Palette(), FALSE);
   RealizePalette(screen);
-  HBITMAP made = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+  // A fresh memory context holds a monochrome bitmap, so bitmaps made for it
+  // are monochrome; blits expand a mask's bits to black and white as before.
+  HDC target = monochrome ? CreateCompatibleDC(0) : screen;
+  HBITMAP made = CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+  if (monochrome) DeleteDC(target);
   SelectPalette(screen, old, FALSE);
   // The platform's limits: a bitmap that cannot be made is out of memory.
   if (!made) throw vcl::EOutOfMemory();

@@ -27,8 +27,10 @@ class TFrame : public vcl::TObject {
   virtual bool ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
                          const std::uint8_t* globalPalette, const std::uint8_t* control);
 
+  // The bitmap is compatible with the screen, or monochrome when
+  // `monochrome` (a mask needs one bit, not 32, per pixel).
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                               int count);
+                               int count, bool monochrome = false);
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 
   std::int32_t FLeft = 0;
