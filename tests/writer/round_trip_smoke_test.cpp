@@ -34,7 +34,8 @@ TEST(WriterSmoke, OneFrameRoundTrip) {
   ASSERT_TRUE(gif->EncodeGIF(info));
   EXPECT_EQ(gif->FStatus, 0);
 
-  const std::string path = ::testing::TempDir() + "/round_trip_smoke-" + std::to_string(::getpid()) + ".gif";
+  const std::string path =
+      ::testing::TempDir() + "/round_trip_smoke-" + std::to_string(::getpid()) + ".gif";
   {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(gif->FStream->Memory()),
