@@ -221,20 +221,25 @@ TControl* TCustomForm::GraphicControlAt(int x, int y) {
   return nullptr;
 }
 
-void TCustomForm::SurfaceMouseDown(TMouseButton button, int x, int y) {
-  if (!enabled_) return;
+std::intptr_t TCustomForm::HitTest(POINT screen) {
   TWMNCHitTest hit;
   hit.Msg = WM_NCHITTEST;
-  POINT screen = ClientToScreen({x, y});
   hit.XPos = screen.x;
   hit.YPos = screen.y;
   Dispatch(hit);
-  if (hit.Result == HTCAPTION) {
+  return hit.Result;
+}
+
+void TCustomForm::SurfaceMouseDown(TMouseButton button, int x, int y) {
+  if (!enabled_) return;
+  const POINT screen = ClientToScreen({x, y});
+  const std::intptr_t result = HitTest(screen);
+  if (result == HTCAPTION) {
     if (button == TMouseButton::mbLeft && Application != nullptr && Application->Backend())
       Application->Backend()->StartWindowMove(*this, screen);
     return;
   }
-  if (hit.Result != HTCLIENT) return;
+  if (result != HTCLIENT) return;
   if (TControl* c = GraphicControlAt(x, y)) {
     c->MouseDown(button, x - c->Left(), y - c->Top());
   } else {
@@ -244,13 +249,8 @@ void TCustomForm::SurfaceMouseDown(TMouseButton button, int x, int y) {
 
 void TCustomForm::SurfaceMouseUp(TMouseButton button, int x, int y) {
   if (!enabled_) return;
-  TWMNCHitTest hit;
-  hit.Msg = WM_NCHITTEST;
-  POINT screen = ClientToScreen({x, y});
-  hit.XPos = screen.x;
-  hit.YPos = screen.y;
-  Dispatch(hit);
-  if (hit.Result != HTCLIENT) return;
+  const POINT screen = ClientToScreen({x, y});
+  if (HitTest(screen) != HTCLIENT) return;
   TControl* target = GraphicControlAt(x, y);
   if (target == nullptr) target = this;
   POINT o = target == this ? POINT{0, 0} : POINT{target->Left(), target->Top()};

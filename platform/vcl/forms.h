@@ -91,6 +91,8 @@ class TCustomForm : public TWinControl {
  private:
   void ResizeSurface();
   TControl* GraphicControlAt(int x, int y);
+  // Asks WMNCHitTest about a screen point.
+  std::intptr_t HitTest(POINT screen);
 
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   TIcon icon_;
