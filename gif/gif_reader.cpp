@@ -40,8 +40,9 @@ std::uint64_t SelectedBitmapBytes(HDC dc) {
   return static_cast<std::uint64_t>(view.stride) * static_cast<std::uint64_t>(view.height);
 }
 
-// What a frame about to be read will take: the bitmaps it keeps, and the
-// working buffers that live beside them while it is read.
+// What a frame about to be read will take: the bitmaps it keeps (its
+// picture, its monochrome mask, the two it saves what lies under it in),
+// and the working buffers that live beside them while it is read.
 struct FrameCost {
   std::uint64_t kept = 0;
   std::uint64_t working = 0;
@@ -51,8 +52,9 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
   FrameCost cost;
   if (width == 0 || height == 0) return cost;
   const std::uint64_t colour = BitmapBytes(width, height, false);
-  cost.kept = colour * (transparent ? 2 : 1);
-  if (savesUnder) cost.kept += colour + BitmapBytes(width, height, true);
+  const std::uint64_t mono = BitmapBytes(width, height, true);
+  cost.kept = colour + (transparent ? mono : 0);
+  if (savesUnder) cost.kept += colour + mono;
   cost.working = (width + 3) / 4 * 4 * height;
   if (transparent) cost.working += (width + 31) / 32 * 4 * height;
   return cost;

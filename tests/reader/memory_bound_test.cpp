@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HugeCase{"FrameFarOut", 1, 1, 65535, 65535, 1, 1},
                     // 1.6 GiB of composite, and as much again for the frame.
                     HugeCase{"FrameAndComposite", 20000, 20000, 0, 0, 20000, 20000},
-                    // Each fits alone; the frame's picture, mask and save
-                    // bitmaps together do not.
-                    HugeCase{"FrameWithItsBitmaps", 1, 1, 0, 0, 12000, 12000, 0}),
+                    // The frame with its mask and save bitmaps fits, and so
+                    // does the composite; both together do not.
+                    HugeCase{"FrameWithItsBitmaps", 1, 1, 0, 0, 14000, 14000, 0}),
     [](const auto& info) { return info.param.name; });
 
 // Many frames that each fit: the bound stops the load once they add up.
@@ -77,24 +77,31 @@ TEST_F(ReaderTest, ManyFramesFailAtTheBound) {
   }
 }
 
-// Refusing up front must not refuse what would load: a 256 × 256 frame
-// needs its picture and the composite (256 KiB each) at once, while its
-// index buffer (64 KiB) is gone before the composite is made.
-TEST_F(ReaderTest, BoundRefusesOnlyWhatCannotFit) {
+// Refusing up front must not refuse what would load: a 256 x 256 frame
+// needs its picture and the composite (256 KiB each), and when transparent
+// its mask and the mask buffer (8 KiB each, one bit a pixel), all at once;
+// its index buffer (64 KiB) is gone before the composite is made.
+class JustFits : public ReaderTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(JustFits, RefusesOnlyWhatCannotFit) {
+  const bool transparent = GetParam();
   GifBytes g;
-  g.Start(1, 1, -1).Descriptor(0, 0, 256, 256).Raw(Dot());
+  g.Start(1, 1, -1).Control(0, 0, transparent ? 0 : -1).Descriptor(0, 0, 256, 256).Raw(Dot());
   const Bytes bytes = g.Trailer().bytes();
-  const std::size_t need = bytes.size() + 2 * (256 << 10);
+  const std::size_t need = bytes.size() + 2 * (256 << 10) + (transparent ? 2 * (8 << 10) : 0);
   const std::size_t base = gdi::LiveMemory();
   {
-    MemoryLimit limit(base + need - (16 << 10));
+    MemoryLimit limit(base + need - (4 << 10));
     EXPECT_FALSE(LoadFile(bytes));
     EXPECT_EQ(gif->FStatus, 2);
   }
-  MemoryLimit limit(base + need + (16 << 10));
+  MemoryLimit limit(base + need + (4 << 10));
   EXPECT_TRUE(LoadFile(bytes));
   EXPECT_EQ(gif->FFrameCount, 1);
+  EXPECT_EQ(gif->FTransparent, transparent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reader, JustFits, testing::Bool());
 
 // The composite of the earlier file is released before the new one is made,
 // so a file that fits once fits again.
