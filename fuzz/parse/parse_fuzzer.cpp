@@ -114,10 +114,10 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The bound, not the machine, stops huge pictures: 4 MiB still holds a
-  // megapixel composite, plenty to reach every path of the reader, and keeps
-  // each input's work to a fraction of a second.
-  static const std::size_t previousLimit = gdi::SetMemoryLimitForTesting(std::size_t{4} << 20);
+  // The bound, not the machine, stops huge pictures. 1 MiB still holds a
+  // 65535 x 1 strip or a 400 x 400 composite, enough for every path, and
+  // keeps each input's work to milliseconds.
+  static const std::size_t previousLimit = gdi::SetMemoryLimitForTesting(std::size_t{1} << 20);
   (void)previousLimit;
   vcl::TForm* form = Form();
 
