@@ -72,18 +72,18 @@ bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stri
   }
   *stride = DibStride(h.biWidth, h.biBitCount);
   if (*stride == 0) return false;
-  std::memset(lut, 0, 256 * sizeof(std::uint32_t));  // beyond the table: black
   if (h.biBitCount <= 8) {
     const std::uint32_t max = 1u << h.biBitCount;
     const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > max ? max : h.biClrUsed;
     // The table follows the header, whose size biSize gives.
+    // RGBQUAD is blue, green, red, reserved: the bytes of 0x00RRGGBB once the
+    // reserved byte is cleared.
     const auto* table = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      RGBQUAD q;
-      std::memcpy(&q, table + 4 * i, sizeof q);
-      lut[i] = (static_cast<std::uint32_t>(q.rgbRed) << 16) |
-               (static_cast<std::uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
-    }
+    std::memcpy(lut, table, 4 * static_cast<std::size_t>(count));
+    for (std::uint32_t i = 0; i < count; ++i) lut[i] &= kernels::kWhitePixel;
+    std::memset(lut + count, 0, 4 * static_cast<std::size_t>(256 - count));  // beyond: black
+  } else {
+    std::memset(lut, 0, 256 * sizeof(std::uint32_t));
   }
   return true;
 }
@@ -121,8 +121,9 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                      !ReadDibFormat(info, lut, &dibStride))) {
     return nullptr;
   }
-  // A colour bitmap that the DIB covers whole needs no zero-fill first.
-  const bool covered = initialise && bpp == 32 && info->bmiHeader.biWidth >= header->biWidth &&
+  // A bitmap that the DIB covers whole needs no zero-fill first: every row is
+  // written to its end (a mono row's padding bits as 0).
+  const bool covered = initialise && info->bmiHeader.biWidth >= header->biWidth &&
                        RowsOf(info->bmiHeader.biHeight) >= height;
   const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp, !covered);
   if (!handle || !initialise) return handle;
@@ -136,11 +137,21 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   const std::uint32_t rows = std::min<std::uint32_t>(height, dibRows);
   const auto* dib = static_cast<const std::uint8_t*>(bits);
 
-  std::vector<std::uint32_t> temp;
   if (bpp == 1) {
-    temp.resize(cols);
     for (auto& entry : lut) entry = ToBlackWhite(entry);
   }
+  if (bpp == 1 && format.biBitCount == 1) {
+    // Bit to bit: a mask's rows as they are.
+    const bool zero = lut[0] != 0, one = lut[1] != 0;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
+      kernels::MonoToMono(bitmap.Row(static_cast<int>(y)),
+                          dib + static_cast<std::size_t>(dibRow) * dibStride, cols, zero, one);
+    }
+    return handle;
+  }
+  std::vector<std::uint32_t> temp;
+  if (bpp == 1) temp.resize(cols);
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
     const std::uint8_t* s = dib + static_cast<std::size_t>(dibRow) * dibStride;

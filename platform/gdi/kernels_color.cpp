@@ -70,34 +70,4 @@ void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
   CopyClearTopKernel(d, s, n);
 }
 
-void Index8ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
-                   const std::uint32_t* __restrict lut) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const std::uint32_t a = lut[s[i]], b = lut[s[i + 1]], c = lut[s[i + 2]], e = lut[s[i + 3]];
-    d[i] = a;
-    d[i + 1] = b;
-    d[i + 2] = c;
-    d[i + 3] = e;
-  }
-  for (; i < n; ++i) d[i] = lut[s[i]];
-}
-
-void Index4ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
-                   const std::uint32_t* __restrict lut) {
-  const std::size_t pairs = n / 2;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    d[2 * i] = lut[s[i] >> 4];
-    d[2 * i + 1] = lut[s[i] & 15];
-  }
-  if (n & 1) d[n - 1] = lut[s[pairs] >> 4];
-}
-
-void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    d[i] = static_cast<std::uint32_t>(s[3 * i]) | (static_cast<std::uint32_t>(s[3 * i + 1]) << 8) |
-           (static_cast<std::uint32_t>(s[3 * i + 2]) << 16);
-  }
-}
-
 }  // namespace gdi::kernels

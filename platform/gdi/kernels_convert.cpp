@@ -1,8 +1,11 @@
-// The two format conversions of a blit, fused with the raster operation so a
-// row is read and written once: mono → colour (each source byte selects the
-// lanes of eight pixels) and colour → mono (SSE2 compare-and-movemask).
-// Compiled with -O3.
+// Format conversions. Those of a blit are fused with the raster operation so
+// a row is read and written once: mono → colour (each source byte selects the
+// lanes of eight pixels) and colour → mono (SSE2 compare-and-movemask). Then
+// the rows of device-independent bitmaps: colour indices through a table,
+// 24-bit pixels, 1-bit rows into mono rows. Compiled with -O3.
 #include <array>
+#include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,8 +22,32 @@ namespace {
 using detail::ApplyMasked;
 using detail::FetchChecked;
 using detail::FetchInside;
+using detail::LoadBE;
 using detail::StoreBE;
 using simd::U32x8;
+
+// Table lookups stay scalar: the vectoriser turns them into spills and
+// single-lane extracts that take three times as long as the plain loop.
+#if defined(__clang__)
+#define GDI_SCALAR_FUNCTION
+#define GDI_SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define GDI_SCALAR_FUNCTION __attribute__((optimize("no-tree-vectorize")))
+#define GDI_SCALAR_LOOP
+#endif
+
+// True when op(d, v) is d for every colour pixel d (whose top byte is 0): a
+// run of source pixels that all expand to v leaves the destination as it is.
+template <class Op>
+constexpr bool KeepsDestination(std::uint32_t v) {
+  if constexpr (std::is_same_v<Op, ops::And>) {
+    return (v & kWhitePixel) == kWhitePixel;
+  } else if constexpr (Op::kReadsDestination) {
+    return v == 0;
+  } else {
+    return false;
+  }
+}
 
 template <class Op>
 GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* __restrict sRow,
@@ -29,31 +56,41 @@ GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* 
   const U32x8 bitOf = {128, 64, 32, 16, 8, 4, 2, 1};
   const U32x8 zeros = U32x8{} + zero;
   const U32x8 flip = U32x8{} + (zero ^ one);
+  // Masks are mostly runs of one value; the words of a run that changes
+  // nothing are passed without touching the destination.
+  const bool keepZero = KeepsDestination<Op>(zero);
+  const bool keepOne = KeepsDestination<Op>(one);
+  // Eight pixels from the bits of a byte, first pixel in bit 7.
+  const auto eight = [&](std::uint32_t* out, std::uint32_t byte) GDI_INLINE_LAMBDA {
+    // Lane b of `set` is all ones when bit b of the byte is 1.
+    const auto set = reinterpret_cast<U32x8>(((U32x8{} + byte) & bitOf) == bitOf);
+    const U32x8 v = zeros ^ (set & flip);
+    if constexpr (Op::kReadsDestination) {
+      simd::Store(out, Op::Apply(simd::Load<U32x8>(out), v));
+    } else {
+      simd::Store(out, v);
+    }
+  };
   std::size_t k = 0;
   for (; k + 32 <= n; k += 32) {
     const std::uint32_t w = FetchInside(sRow, sx + k);
-    for (unsigned q = 0; q < 4; ++q) {
-      // Lane b of `set` is all ones when bit b of the byte is 1.
-      const U32x8 byte = U32x8{} + ((w >> (24 - 8 * q)) & 0xFFu);
-      const auto set = reinterpret_cast<U32x8>((byte & bitOf) == bitOf);
-      const U32x8 v = zeros ^ (set & flip);
-      std::uint32_t* out = d + k + 8 * q;
-      if constexpr (Op::kReadsDestination) {
-        simd::Store(out, Op::Apply(simd::Load<U32x8>(out), v));
-      } else {
-        simd::Store(out, v);
-      }
-    }
+    if ((w == 0 && keepZero) || (w == ~0u && keepOne)) continue;
+    for (unsigned q = 0; q < 4; ++q) eight(d + k + 8 * q, (w >> (24 - 8 * q)) & 0xFFu);
   }
-  if (k < n) {
-    const std::uint32_t w = FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
-    for (std::size_t b = 0; k + b < n; ++b) {
-      const std::uint32_t v = (w >> (31 - b)) & 1u ? one : zero;
-      if constexpr (Op::kReadsDestination) {
-        d[k + b] = Op::Apply(d[k + b], v);
-      } else {
-        d[k + b] = v;
-      }
+  if (k == n) return;
+  // The last 1 .. 31 pixels: whole bytes as above, then one by one.
+  const std::uint32_t w = FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
+  const std::size_t left = n - k;
+  const std::uint32_t used = ~0u << (32 - left);
+  if (((w & used) == 0 && keepZero) || ((w & used) == used && keepOne)) return;
+  std::size_t b = 0;
+  for (; b + 8 <= left; b += 8) eight(d + k + b, (w >> (24 - b)) & 0xFFu);
+  for (; b < left; ++b) {
+    const std::uint32_t v = (w >> (31 - b)) & 1u ? one : zero;
+    if constexpr (Op::kReadsDestination) {
+      d[k + b] = Op::Apply(d[k + b], v);
+    } else {
+      d[k + b] = v;
     }
   }
 }
@@ -165,6 +202,59 @@ GDI_KERNEL void ExpandMonoRopKernel(Rop op, const RowRun& rows, std::size_t dx,
 }
 
 }  // namespace
+
+GDI_SCALAR_FUNCTION void Index8ToColor(std::uint32_t* __restrict d,
+                                       const std::uint8_t* __restrict s, std::size_t n,
+                                       const std::uint32_t* __restrict lut) {
+  std::size_t i = 0;
+  GDI_SCALAR_LOOP
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t a = lut[s[i]], b = lut[s[i + 1]], c = lut[s[i + 2]], e = lut[s[i + 3]];
+    d[i] = a;
+    d[i + 1] = b;
+    d[i + 2] = c;
+    d[i + 3] = e;
+  }
+  GDI_SCALAR_LOOP
+  for (; i < n; ++i) d[i] = lut[s[i]];
+}
+
+GDI_SCALAR_FUNCTION void Index4ToColor(std::uint32_t* __restrict d,
+                                       const std::uint8_t* __restrict s, std::size_t n,
+                                       const std::uint32_t* __restrict lut) {
+  const std::size_t pairs = n / 2;
+  GDI_SCALAR_LOOP
+  for (std::size_t i = 0; i < pairs; ++i) {
+    d[2 * i] = lut[s[i] >> 4];
+    d[2 * i + 1] = lut[s[i] & 15];
+  }
+  if (n & 1) d[n - 1] = lut[s[pairs] >> 4];
+}
+
+void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = static_cast<std::uint32_t>(s[3 * i]) | (static_cast<std::uint32_t>(s[3 * i + 1]) << 8) |
+           (static_cast<std::uint32_t>(s[3 * i + 2]) << 16);
+  }
+}
+
+void MonoToMono(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
+                bool zero, bool one) {
+  if (n == 0) return;
+  // Each output bit is (bit & ones) | (~bit & zeros).
+  const std::uint32_t ones = one ? ~0u : 0u;
+  const std::uint32_t zeros = zero ? ~0u : 0u;
+  const std::size_t words = MonoBytes(n) / 4;
+  for (std::size_t j = 0; j + 1 < words; ++j) {
+    std::uint32_t w;
+    std::memcpy(&w, s + 4 * j, 4);
+    w = (w & ones) | (~w & zeros);
+    std::memcpy(d + 4 * j, &w, 4);
+  }
+  const std::uint32_t w = LoadBE(s + 4 * (words - 1));
+  const auto tailBits = static_cast<unsigned>(n - 32 * (words - 1));  // 1 .. 32
+  StoreBE(d + 4 * (words - 1), ((w & ones) | (~w & zeros)) & (~0u << (32 - tailBits)));
+}
 
 void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
                    std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one) {

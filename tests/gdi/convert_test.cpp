@@ -1,5 +1,7 @@
 // Format conversion inside BitBlt, both directions, with non-default text and
 // background colours.
+#include <utility>
+
 #include "support.h"
 
 namespace gditest {
@@ -138,6 +140,45 @@ TEST_F(Conversion, UnalignedRowsBothDirections) {
             ASSERT_TRUE(BitBlt(d.dc(), dx, 0, width, 2, s.dc(), sx, 0, rop));
             ASSERT_EQ(FirstDifference(expected, Snapshot(d.bitmap())), "")
                 << "width " << width << " dst " << dBpp << " dx " << dx << " sx " << sx;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Masks are mostly runs: whole words of 0s or 1s, which the kernel may pass
+// without touching the destination when the operation keeps it (black under
+// SRCINVERT and DSTANDNOTSRC, white under SRCAND). Runs, lone bits and row
+// ends of every length, with colours that keep and colours that do not.
+TEST_F(Conversion, MonoRunsIntoColour) {
+  std::mt19937 rng(5);
+  const std::pair<COLORREF, COLORREF> colours[] = {
+      {RGB(0, 0, 0), RGB(255, 255, 255)}, {RGB(255, 255, 255), RGB(0, 0, 0)}, {kText, kBack}};
+  for (int width : {7, 8, 31, 32, 33, 48, 64, 75, 130}) {
+    MemoryBitmap d(width + 40, 4, 32), s(width + 40, 4, 1);
+    for (int x = 0; x < width + 40; ++x) {
+      SetPixel(s.bitmap(), x, 1, 1);                          // all ones
+      SetPixel(s.bitmap(), x, 2, (x / 37) % 2);               // long runs
+      SetPixel(s.bitmap(), x, 3, x == 40 || x == width - 1);  // lone bits
+    }
+    for (auto [text, bk] : colours) {
+      DcState ds;
+      ds.text = text;
+      ds.bk = bk;
+      SetTextColor(d.dc(), text);
+      SetBkColor(d.dc(), bk);
+      for (int dx : {0, 5}) {
+        for (int sx : {0, 3, 32}) {
+          for (DWORD rop : {SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC}) {
+            FillRandom(d.bitmap(), rng);
+            Image expected = Snapshot(d.bitmap());
+            ReferenceBitBlt(expected, ds, dx, 0, width, 4, Snapshot(s.bitmap()), DcState{}, sx, 0,
+                            rop);
+            ASSERT_TRUE(BitBlt(d.dc(), dx, 0, width, 4, s.dc(), sx, 0, rop));
+            ASSERT_EQ(FirstDifference(expected, Snapshot(d.bitmap())), "")
+                << "width " << width << " text " << std::hex << text << " dx " << dx << " sx " << sx
+                << " rop " << rop;
           }
         }
       }

@@ -210,6 +210,54 @@ TEST_F(Dib, AFreshMemoryDcGivesAMonochromeBitmap) {
   DeleteDC(memory);
 }
 
+// A 1-bit DIB into a monochrome bitmap, bit for bit: each table colour goes
+// to black or white, the DIB's padding bits are not carried over, and a
+// bitmap wider than the DIB keeps its own pixels beyond it as 0.
+TEST_F(Dib, OneBitIntoMonochromeMapsBothColours) {
+  HDC memory = CreateCompatibleDC(0);
+  struct Colours {
+    std::uint32_t zero, one;
+    std::uint32_t zeroBit, oneBit;  // white is 1
+  };
+  const Colours tables[] = {{0x000000, 0xFFFFFF, 0, 1},
+                            {0xFFFFFF, 0x000000, 1, 0},
+                            {0xC0C0C0, 0xD0D0D0, 1, 1},   // both light
+                            {0x404040, 0x102030, 0, 0}};  // both dark
+  for (Shape sh : Shapes()) {
+    for (const Colours& c : tables) {
+      const int h = 3;
+      DibImage dib(sh.width, h, 1, sh.topDown, 2);
+      dib.SetColour(0, c.zero);
+      dib.SetColour(1, c.one);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < sh.width; ++x) dib.SetIndex(x, y, (x * 3 + y) % 5 < 2);
+      for (int extra : {0, 40}) {
+        BITMAPINFOHEADER wider = dib.info.bmiHeader;
+        wider.biWidth += extra;
+        HBITMAP b =
+            CreateDIBitmap(memory, &wider, CBM_INIT, dib.bits.data(), &dib.info, DIB_RGB_COLORS);
+        const gdi::BitmapView v = gdi::ViewBitmap(b);
+        ASSERT_EQ(v.bitsPerPixel, 1);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < sh.width + extra; ++x) {
+            const bool one = (x * 3 + y) % 5 < 2;
+            ASSERT_EQ(GetPixel(b, x, y), x >= sh.width ? 0u
+                                         : one         ? c.oneBit
+                                                       : c.zeroBit)
+                << sh.width << " " << sh.topDown << " " << x << "," << y;
+          }
+          // The row's padding past the last pixel stays 0.
+          const std::uint8_t* row = v.bits + v.stride * static_cast<std::size_t>(y);
+          for (int x = sh.width + extra; x < static_cast<int>(v.stride) * 8; ++x)
+            ASSERT_EQ((row[x / 8] >> (7 - x % 8)) & 1, 0) << sh.width << " pad " << x;
+        }
+        DeleteObject(b);
+      }
+    }
+  }
+  DeleteDC(memory);
+}
+
 TEST_F(Dib, BadArgumentsFailWithoutLeaking) {
   HDC screen = GetDC(0);
   DibImage dib(4, 2, 8, true, 2);
