@@ -3,6 +3,7 @@
 #include "gif/frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gif/gif_image.h"
@@ -16,6 +17,26 @@ constexpr std::array<std::uint16_t, 16> kPowersOfTwo = {
 
 std::uint16_t Word(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// The bytes a, b, c, d of a little-endian word as c, b, a, 0: red, green,
+// blue triples to blue, green, red quads and back. A frame fills two tables
+// of up to 256 entries, as much work as its decoding when it is small.
+std::uint32_t SwapOuter(std::uint32_t v) {
+  return __builtin_bswap32(v) >> 8;
+}
+
+// The DIB colour table: blue, green, red, 0 from the file's red, green, blue.
+void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
+  static_assert(std::endian::native == std::endian::little && sizeof(RGBQUAD) == 4);
+  // Four bytes read per triple, so the last one is read on its own.
+  for (int i = 0; i + 1 < count; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, rgb + 3 * i, 4);
+    table[i] = std::bit_cast<RGBQUAD>(SwapOuter(v));
+  }
+  const std::uint8_t* last = rgb + 3 * (count - 1);
+  table[count - 1] = {last[2], last[1], last[0], 0};
 }
 }  // namespace
 
@@ -92,7 +113,6 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
     FMask = std::make_unique<vcl::TBitmap>();
     maskBits = vcl::TBuffer(static_cast<std::size_t>(maskStride) * FHeight);
   }
-  auto info = std::make_unique<BITMAPINFO>();
 
   Decompress(position, end, indices.data(), FTransparent ? maskBits.data() : nullptr, stride8,
              maskStride);
@@ -101,7 +121,8 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
 
   const int colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
   const int count = kPowersOfTwo[colorBits];
-  BITMAPINFOHEADER& h = info->bmiHeader;
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
   h.biSize = 40;
   h.biWidth = FWidth;
   h.biHeight = -FHeight;
@@ -110,13 +131,11 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
   h.biCompression = BI_RGB;
   h.biSizeImage = static_cast<DWORD>(stride8) * FHeight;
   h.biClrUsed = static_cast<DWORD>(count);
-  for (int i = 0; i < count; ++i) {
-    info->bmiColors[i] = {FPalette[3 * i + 2], FPalette[3 * i + 1], FPalette[3 * i], 0};
-  }
-  SetBitmapFromDIB(*FBitmap, info.get(), indices.data(), count);
+  FillColorTable(info.bmiColors, FPalette, count);
+  SetBitmapFromDIB(*FBitmap, &info, indices.data(), count);
 
   if (FTransparent) {
-    *info = BITMAPINFO{};
+    h = BITMAPINFOHEADER{};
     h.biSize = 40;
     h.biWidth = FWidth;
     h.biHeight = -FHeight;
@@ -125,9 +144,9 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
     h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(maskStride) * FHeight;
     h.biClrUsed = 2;
-    info->bmiColors[0] = {0, 0, 0, 0};
-    info->bmiColors[1] = {255, 255, 255, 0};
-    SetBitmapFromDIB(*FMask, info.get(), maskBits.data(), 2, true);
+    info.bmiColors[0] = {0, 0, 0, 0};
+    info.bmiColors[1] = {255, 255, 255, 0};
+    SetBitmapFromDIB(*FMask, &info, maskBits.data(), 2, true);
     // Transparent pixels become black in the picture: premultiplied.
     BitBlt(FBitmap->Canvas()->Handle(), 0, 0, FWidth, FHeight, FMask->Canvas()->Handle(), 0, 0,
            DSTANDNOTSRC);
@@ -166,8 +185,9 @@ HPALETTE TFrame::CreateDIBPalette(const BITMAPINFO* info, int count) {
   palette->palNumEntries = static_cast<WORD>(count);
   PALETTEENTRY* entries = palette->palPalEntry;
   for (int i = 0; i < count; ++i) {
-    const RGBQUAD& q = info->bmiColors[i];
-    entries[i] = {q.rgbRed, q.rgbGreen, q.rgbBlue, 0};
+    // red, green, blue, flags 0
+    entries[i] =
+        std::bit_cast<PALETTEENTRY>(SwapOuter(std::bit_cast<std::uint32_t>(info->bmiColors[i])));
   }
   return CreatePalette(palette);
 }
