@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 4
 
-.PHONY: all deps configure build test run test-asan fuzz-smoke ci clean format
+.PHONY: all deps configure build test run test-asan fuzz-build fuzz-smoke fuzz-long ci clean format
 
 all: build
 
@@ -31,13 +32,19 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE e2e
 
-# A short run of every fuzz target.
-fuzz-smoke: deps
+fuzz-build: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVANTOREL_FUZZ=ON -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF -DVANTOREL_QT=OFF
 	cmake --build build-fuzz -j $(JOBS)
+
+# A short run of every fuzz target.
+fuzz-smoke: fuzz-build
 	./scripts/fuzz-smoke build-fuzz $(FUZZ_SECONDS)
+
+# A longer run of one target: make fuzz-long TARGET=parse FUZZ_WORKERS=8 FUZZ_SECONDS=3600
+fuzz-long: fuzz-build
+	./scripts/fuzz-long build-fuzz $(TARGET) $(FUZZ_WORKERS) $(FUZZ_SECONDS)
 
 ci: test test-asan fuzz-smoke
 
