@@ -101,6 +101,7 @@ BitmapView ViewBitmap(HBITMAP handle) {
   view.bitsPerPixel = bitmap->bitsPerPixel;
   view.stride = bitmap->stride;
   view.bits = bitmap->pixels.get();
+  ++bitmap->version;  // the view may be written through
   return view;
 }
 

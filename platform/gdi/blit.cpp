@@ -23,6 +23,7 @@ RowsCopy::RowsCopy(const Bitmap& bitmap, std::int64_t top, std::int64_t bottom)
 
 void FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (box.Empty() || bitmap.stock) return;
+  ++bitmap.version;
   const auto x = static_cast<std::size_t>(box.left);
   const auto n = static_cast<std::size_t>(box.right - box.left);
   for (auto y = box.top; y < box.bottom; ++y) {
@@ -76,6 +77,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   if (box.Empty() || target.bitmap->stock) return TRUE;
 
   Bitmap& db = *target.bitmap;
+  ++db.version;
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);

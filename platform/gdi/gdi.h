@@ -296,6 +296,7 @@ ObjectCounts LiveObjects();
 
 // Direct access to a bitmap's pixels (tests, the backends presenting a form
 // surface, and DIB conversion). Null when the handle is not a live bitmap.
+// The view may be written through, so it moves the bitmap's version on.
 struct BitmapView {
   int width = 0;
   int height = 0;
@@ -304,6 +305,18 @@ struct BitmapView {
   std::uint8_t* bits = nullptr;
 };
 BitmapView ViewBitmap(HBITMAP bitmap);
+// A bitmap's shape and a version that changes whenever its pixels may have
+// changed: on every drawing call into it (PatBlt, BitBlt, StretchBlt) and
+// every ViewBitmap of it, never on reading it as a source. Lets a caller
+// keep results derived from the pixels. All 0 for an invalid handle.
+struct BitmapState {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  std::uint64_t version = 0;
+  friend bool operator==(const BitmapState&, const BitmapState&) = default;
+};
+BitmapState GetBitmapState(HBITMAP bitmap);
 // The bitmap currently selected into (or drawn by) a DC; null for the screen DC.
 HBITMAP CurrentBitmap(HDC dc);
 // The palette currently selected into a DC (the stock default at first).

@@ -81,3 +81,13 @@ long LivePaletteCount() {
 }
 
 }  // namespace gdi::detail
+
+namespace gdi {
+
+BitmapState GetBitmapState(HBITMAP handle) {
+  const detail::Bitmap* bitmap = detail::FindBitmap(handle);
+  if (bitmap == nullptr) return {};
+  return {bitmap->width, bitmap->height, bitmap->bitsPerPixel, bitmap->version};
+}
+
+}  // namespace gdi

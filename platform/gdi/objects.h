@@ -31,6 +31,7 @@ struct Bitmap {
   std::uintptr_t selectedInto = 0;  // memory DC holding it (0: none)
   int surfaceUsers = 0;             // surface DCs drawing into it
   bool stock = false;               // the shared default 1 x 1 mono bitmap
+  std::uint64_t version = 0;        // bumped whenever the pixels may change
 
   std::uint8_t* Row(int y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
   const std::uint8_t* Row(int y) const {

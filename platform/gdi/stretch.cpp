@@ -144,6 +144,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 
   const Bitmap& sb = *source.bitmap;
   Bitmap& db = *target.bitmap;
+  ++db.version;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
   StretchScratch& scratch = Scratch();
