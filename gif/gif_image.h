@@ -9,6 +9,7 @@
 #include "gif/encode_state.h"
 #include "gif/frame.h"
 #include "gif/gif_encode_info.h"
+#include "gif/paint_cache.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/extctrls.h"
@@ -146,6 +147,14 @@ class TGIFImage : public vcl::TGraphicControl {
   std::int32_t FScratchWidth = 0;
   std::int32_t FScratchHeight = 0;
   bool PrepareScratch(int width, int height);
+  // What the scratch holds and what changed in the composite since: a tick
+  // composes only the changed part again (gif/paint_cache.h).
+  TCompositeChanges FChanges;
+  TPaintKey FPaintKey;
+  void PaintTransparent(int width, int height);
+  void PaintOpaque(int width, int height);
+  void ComposeTransparent(int x, int y, int w, int h);
+  RECT ChangedTarget(int w, int h) const;
 
   void FreeFrames();
   // Selects the saved bitmap back, deletes the control's own, deletes the DC.

@@ -23,52 +23,164 @@ void TGIFImage::Paint() {
            clip.left, clip.top, SRCCOPY);
     FGrabBackground = false;
   }
-  // A logical width or height of 0 has no tiles to lay.
-  const bool canTile = FImageWidth > 0 && FImageHeight > 0;
-
   if (Frame(1)->FTransparent) {
-    int x = 0;
-    int y = 0;
-    int w = FImageWidth;
-    int h = FImageHeight;
-    if (FStretching || FTile) {
-      w = width;
-      h = height;
-    } else if (FCenter) {
-      x = (width - FImageWidth) / 2;
-      y = (height - FImageHeight) / 2;
-    }
-    if (!PrepareScratch(w, h)) return;
-    const HDC scratch = FScratchDC;
-    BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
-    if (FStretching) {
-      StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
-      StretchBlt(scratch, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
-    } else if (FTile) {
-      if (canTile) {
-        const int rows = h / FImageHeight + 1;
-        const int columns = w / FImageWidth + 1;
-        for (int row = 0; row < rows; ++row) {
-          for (int column = 0; column < columns; ++column) {
-            const int tx = column * FImageWidth;
-            const int ty = row * FImageHeight;
-            BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-            BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
-          }
-        }
-      }
-    } else {
-      BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-      BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
-    }
-    BitBlt(FCanvasDC, x, y, w, h, scratch, 0, 0, SRCCOPY);
-    return;
+    PaintTransparent(width, height);
+  } else {
+    PaintOpaque(width, height);
   }
+}
 
+namespace {
+
+enum Path { kNone, kTransparentAt, kTransparentStretch, kOpaqueStretch };
+
+HBITMAP BitmapOf(HDC dc) {
+  return dc ? gdi::CurrentBitmap(dc) : HBITMAP();
+}
+
+gdi::BitmapState StateOf(HDC dc) {
+  return gdi::GetBitmapState(BitmapOf(dc));
+}
+
+bool Empty(const RECT& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
+
+}  // namespace
+
+// The scratch pixels that the composite's changes since the last paint can
+// reach, for a scratch of w x h at the composite's (0, 0), stretched when
+// FStretching (never tiled).
+RECT TGIFImage::ChangedTarget(int w, int h) const {
+  const RECT& box = FChanges.Box();
+  if (Empty(box)) return RECT{};
   if (FStretching) {
-    StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
+    const TAxisRange cols = StretchedRange(box.left, box.right, FImageWidth, w);
+    const TAxisRange rows = StretchedRange(box.top, box.bottom, FImageHeight, h);
+    return RECT{static_cast<LONG>(cols.first), static_cast<LONG>(rows.first),
+                static_cast<LONG>(cols.last), static_cast<LONG>(rows.last)};
+  }
+  return RECT{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0),
+              std::min<LONG>({box.right, FImageWidth, w}),
+              std::min<LONG>({box.bottom, FImageHeight, h})};
+}
+
+// The background under the target and the composite laid over it, into the
+// scratch: what a paint shows.
+void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
+  const HDC scratch = FScratchDC;
+  BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
+  if (FStretching) {
+    StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
+    StretchBlt(scratch, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
   } else if (FTile) {
-    if (!canTile) return;
+    // A logical width or height of 0 has no tiles to lay.
+    if (FImageWidth <= 0 || FImageHeight <= 0) return;
+    const int rows = h / FImageHeight + 1;
+    const int columns = w / FImageWidth + 1;
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const int tx = column * FImageWidth;
+        const int ty = row * FImageHeight;
+        BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
+        BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+      }
+    }
+  } else {
+    BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
+    BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+  }
+}
+
+void TGIFImage::PaintTransparent(int width, int height) {
+  int x = 0;
+  int y = 0;
+  int w = FImageWidth;
+  int h = FImageHeight;
+  if (FStretching || FTile) {
+    w = width;
+    h = height;
+  } else if (FCenter) {
+    x = (width - FImageWidth) / 2;
+    y = (height - FImageHeight) / 2;
+  }
+  if (!PrepareScratch(w, h)) return;
+  const HDC scratch = FScratchDC;
+  SetStretchBltMode(scratch, BLACKONWHITE);  // a fresh context's mode, which the stretch uses
+  // The scratch is a pure function of the background under it and the
+  // composite: when neither changed but for the composite's noted changes,
+  // only the scratch pixels those reach are composed again, under a clip.
+  TPaintKey key{};
+  key.path = FTile ? kNone : FStretching ? kTransparentStretch : kTransparentAt;
+  key.x = x;
+  key.y = y;
+  key.width = w;
+  key.height = h;
+  key.imageWidth = FImageWidth;
+  key.imageHeight = FImageHeight;
+  key.stretchMode = BLACKONWHITE;
+  key.back = BitmapOf(FBackDC);
+  key.backState = gdi::GetBitmapState(key.back);
+  key.buffer = BitmapOf(scratch);
+  key.bufferState = gdi::GetBitmapState(key.buffer);
+  if (key.path != kNone && key == FPaintKey && FChanges.Known(FImageDC, FMaskDC)) {
+    const RECT r = ChangedTarget(w, h);
+    if (!Empty(r)) {
+      IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
+      ComposeTransparent(x, y, w, h);
+      SelectClipRgn(scratch, nullptr);
+    }
+  } else {
+    ComposeTransparent(x, y, w, h);
+  }
+  FChanges.Reset(FImageDC, FMaskDC);
+  key.bufferState = gdi::GetBitmapState(key.buffer);
+  FPaintKey = key;
+  BitBlt(FCanvasDC, x, y, w, h, scratch, 0, 0, SRCCOPY);
+}
+
+void TGIFImage::PaintOpaque(int width, int height) {
+  if (FStretching) {
+    // Shrinking, a stretch reads more than it writes: the stretched picture
+    // is kept in the scratch and only its changed part stretched again. The
+    // same pixels come out as from a stretch onto the canvas when every
+    // destination pixel takes source pixels: a colour composite of the
+    // logical size, onto a colour canvas.
+    const gdi::BitmapState image = StateOf(FImageDC);
+    const bool keep = image.bitsPerPixel == 32 && image.width == FImageWidth &&
+                      image.height == FImageHeight && StateOf(FCanvasDC).bitsPerPixel == 32 &&
+                      std::int64_t{FImageWidth} * FImageHeight > std::int64_t{width} * height &&
+                      PrepareScratch(width, height) && StateOf(FScratchDC).bitsPerPixel == 32;
+    if (!keep) {
+      StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
+                 SRCCOPY);
+      return;
+    }
+    const HDC scratch = FScratchDC;
+    const int mode = GetStretchBltMode(FCanvasDC);
+    SetStretchBltMode(scratch, mode);
+    TPaintKey key{};
+    key.path = kOpaqueStretch;
+    key.width = width;
+    key.height = height;
+    key.imageWidth = FImageWidth;
+    key.imageHeight = FImageHeight;
+    key.stretchMode = mode;
+    key.buffer = BitmapOf(scratch);
+    key.bufferState = gdi::GetBitmapState(key.buffer);
+    const bool known = key == FPaintKey && FChanges.Known(FImageDC, FMaskDC);
+    const RECT r = known ? ChangedTarget(width, height) : RECT{0, 0, width, height};
+    if (!Empty(r)) {
+      if (known) IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
+      StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
+      if (known) SelectClipRgn(scratch, nullptr);
+    }
+    FChanges.Reset(FImageDC, FMaskDC);
+    key.bufferState = gdi::GetBitmapState(key.buffer);
+    FPaintKey = key;
+    BitBlt(FCanvasDC, 0, 0, width, height, scratch, 0, 0, SRCCOPY);
+  } else if (FTile) {
+    if (FImageWidth <= 0 || FImageHeight <= 0) return;
     const int rows = height / FImageHeight + 1;
     const int columns = width / FImageWidth + 1;
     for (int row = 0; row < rows; ++row) {

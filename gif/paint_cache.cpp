@@ -1,0 +1,58 @@
+#include "gif/paint_cache.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Empty(const RECT& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
+
+}  // namespace
+
+TCompositeChanges::Stamp TCompositeChanges::Take(HDC image, HDC mask) {
+  Stamp s{};
+  s.image = image ? gdi::CurrentBitmap(image) : HBITMAP();
+  s.mask = mask ? gdi::CurrentBitmap(mask) : HBITMAP();
+  s.imageState = gdi::GetBitmapState(s.image);
+  s.maskState = gdi::GetBitmapState(s.mask);
+  return s;
+}
+
+void TCompositeChanges::Check(HDC image, HDC mask) {
+  if (!(Take(image, mask) == stamp_)) whole_ = true;
+}
+
+void TCompositeChanges::Note(HDC image, HDC mask, const RECT& box) {
+  stamp_ = Take(image, mask);
+  if (Empty(box)) return;
+  if (Empty(box_)) {
+    box_ = box;
+    return;
+  }
+  box_ = RECT{std::min(box_.left, box.left), std::min(box_.top, box.top),
+              std::max(box_.right, box.right), std::max(box_.bottom, box.bottom)};
+}
+
+void TCompositeChanges::Reset(HDC image, HDC mask) {
+  stamp_ = Take(image, mask);
+  box_ = RECT{};
+  whole_ = false;
+}
+
+bool TCompositeChanges::Known(HDC image, HDC mask) const {
+  return !whole_ && Take(image, mask) == stamp_;
+}
+
+TAxisRange StretchedRange(std::int64_t lo, std::int64_t hi, std::int64_t source,
+                          std::int64_t destination) {
+  lo = std::max<std::int64_t>(lo, 0);
+  hi = std::min(hi, source);
+  if (lo >= hi || source <= 0 || destination <= 0) return {};
+  // Destination pixel i takes source pixels from floor(i * s / d) up to
+  // below floor((i + 1) * s / d), or that first one alone; one that holds q
+  // therefore has q * d / s - 1 < i < (q + 1) * d / s. One more each side.
+  const std::int64_t first = lo * destination / source - 1;
+  const std::int64_t last = (hi * destination + source - 1) / source + 1;
+  return {std::max<std::int64_t>(first, 0), std::min(last, destination)};
+}

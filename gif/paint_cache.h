@@ -1,0 +1,59 @@
+// What painting keeps between paints so that a tick redoes only the part of
+// the picture that its frame changed: the composite's changes since the
+// kept buffer was last composed from it, and what that buffer was composed
+// from. Anything not noted here (another writer, a new load, a new size, a
+// fresh background) makes the next paint compose the whole buffer again.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+
+// The composite's changes noted by the composition since painting took it.
+class TCompositeChanges {
+ public:
+  // Before the composition draws into the composite: a change since the
+  // last note that did not come through Note makes everything changed.
+  void Check(HDC image, HDC mask);
+  // After it drew: the pixels within `box` (image coordinates) changed.
+  void Note(HDC image, HDC mask, const RECT& box);
+  // Painting has composed from the composite as it is now.
+  void Reset(HDC image, HDC mask);
+  // Only the pixels within Box() can differ from what painting last took.
+  bool Known(HDC image, HDC mask) const;
+  const RECT& Box() const { return box_; }
+
+ private:
+  struct Stamp {
+    HBITMAP image, mask;
+    gdi::BitmapState imageState, maskState;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+  };
+  static Stamp Take(HDC image, HDC mask);
+
+  Stamp stamp_{};
+  RECT box_{};
+  bool whole_ = true;
+};
+
+// What the kept buffer was last composed from; equal keys and known changes
+// mean that the buffer only needs those changes redone.
+struct TPaintKey {
+  int path = 0;  // 0: the buffer holds nothing reusable
+  int x = 0, y = 0, width = 0, height = 0;
+  int imageWidth = 0, imageHeight = 0;
+  int stretchMode = 0;
+  HBITMAP back, buffer;
+  gdi::BitmapState backState, bufferState;
+  friend bool operator==(const TPaintKey&, const TPaintKey&) = default;
+};
+
+// Destination pixels [first, last) of an axis of `destination` pixels that
+// can take a source pixel in [lo, hi) when an axis of `source` pixels is
+// stretched onto it (a superset, by nearest neighbour with or without the
+// combining of a shrinking axis).
+struct TAxisRange {
+  std::int64_t first = 0, last = 0;
+};
+TAxisRange StretchedRange(std::int64_t lo, std::int64_t hi, std::int64_t source,
+                          std::int64_t destination);
