@@ -5,6 +5,7 @@
 // out one blit after another over the whole target with a fresh scratch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/gif_control/control_harness.h"
