@@ -178,8 +178,8 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
 }
 
 HPALETTE TFrame::CreateDIBPalette(const BITMAPINFO* info, int count) {
-  const std::size_t bytes = 8 + 4 * static_cast<std::size_t>(count);
-  vcl::TBuffer block(bytes);
+  // The block for the largest table, on the stack: a frame makes two.
+  alignas(LOGPALETTE) std::array<std::uint8_t, 8 + 4 * 256> block{};
   auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
   palette->palVersion = 0x300;
   palette->palNumEntries = static_cast<WORD>(count);

@@ -31,6 +31,7 @@ class TFrame : public vcl::TObject {
   // `monochrome` (a mask needs one bit, not 32, per pixel).
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
                                int count, bool monochrome = false);
+  // A palette of the first `count` (at most 256) entries of the info's table.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 
   std::int32_t FLeft = 0;

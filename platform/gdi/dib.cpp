@@ -41,6 +41,29 @@ constexpr std::uint32_t ToBlackWhite(std::uint32_t pixel) {
   return (r * 77 + g * 150 + b * 29) >> 8 >= 128 ? kernels::kWhitePixel : 0u;
 }
 
+// A 1-bit row of n pixels into a mono row: its 0 bits become 1 when `zero`,
+// its 1 bits when `one`; the bits past n are 0.
+void MonoRow(std::uint8_t* d, const std::uint8_t* s, std::size_t n, bool zero, bool one) {
+  // Each output bit is (bit & ones) | (~bit & zeros), the same in any byte order.
+  const std::uint32_t ones = one ? ~0u : 0u;
+  const std::uint32_t zeros = zero ? ~0u : 0u;
+  const std::size_t last = (n - 1) / 32;
+  for (std::size_t j = 0; j < last; ++j) {
+    std::uint32_t w;
+    std::memcpy(&w, s + 4 * j, 4);
+    w = (w & ones) | (~w & zeros);
+    std::memcpy(d + 4 * j, &w, 4);
+  }
+  // The last word's padding bits, first pixel in its most significant bit.
+  std::uint32_t w;
+  std::memcpy(&w, s + 4 * last, 4);
+  w = (w & ones) | (~w & zeros);
+  const auto used = static_cast<unsigned>(n - 32 * last);  // 1 .. 32
+  const std::uint32_t keep = __builtin_bswap32(~0u << (32 - used));
+  w &= keep;
+  std::memcpy(d + 4 * last, &w, 4);
+}
+
 // Converts n pixels of one DIB row into colour pixels.
 void DibRowToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n, WORD bitCount,
                    const std::uint32_t* lut, std::size_t dibStride) {
@@ -79,8 +102,17 @@ bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stri
     // RGBQUAD is blue, green, red, reserved: the bytes of 0x00RRGGBB once the
     // reserved byte is cleared.
     const auto* table = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
-    std::memcpy(lut, table, 4 * static_cast<std::size_t>(count));
-    for (std::uint32_t i = 0; i < count; ++i) lut[i] &= kernels::kWhitePixel;
+    std::uint32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      std::uint64_t pair;
+      std::memcpy(&pair, table + 4 * i, 8);
+      pair &= 0x00FFFFFF00FFFFFFu;
+      std::memcpy(lut + i, &pair, 8);
+    }
+    if (i < count) {
+      std::memcpy(lut + i, table + 4 * i, 4);
+      lut[i] &= kernels::kWhitePixel;
+    }
     std::memset(lut + count, 0, 4 * static_cast<std::size_t>(256 - count));  // beyond: black
   } else {
     std::memset(lut, 0, 256 * sizeof(std::uint32_t));
@@ -137,16 +169,16 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   const std::uint32_t rows = std::min<std::uint32_t>(height, dibRows);
   const auto* dib = static_cast<const std::uint8_t*>(bits);
 
-  if (bpp == 1) {
-    for (auto& entry : lut) entry = ToBlackWhite(entry);
+  if (bpp == 1 && format.biBitCount <= 8) {
+    // The entries an index can reach (the others are black already).
+    for (std::uint32_t i = 0; i < (1u << format.biBitCount); ++i) lut[i] = ToBlackWhite(lut[i]);
   }
   if (bpp == 1 && format.biBitCount == 1) {
     // Bit to bit: a mask's rows as they are.
-    const bool zero = lut[0] != 0, one = lut[1] != 0;
     for (std::uint32_t y = 0; y < rows; ++y) {
       const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
-      kernels::MonoToMono(bitmap.Row(static_cast<int>(y)),
-                          dib + static_cast<std::size_t>(dibRow) * dibStride, cols, zero, one);
+      MonoRow(bitmap.Row(static_cast<int>(y)), dib + static_cast<std::size_t>(dibRow) * dibStride,
+              cols, lut[0] != 0, lut[1] != 0);
     }
     return handle;
   }

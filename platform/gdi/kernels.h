@@ -71,9 +71,6 @@ void Index8ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n,
 void Index4ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n,
                    const std::uint32_t* lut);
 void Bgr24ToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n);
-// A 1-bit row of n pixels into a mono row: its 0 bits become `zero`, its 1
-// bits `one` (true: 1); the bits past n are 0.
-void MonoToMono(std::uint8_t* d, const std::uint8_t* s, std::size_t n, bool zero, bool one);
 // Copies n pixels clearing the top byte (BGRX <-> 0x00RRGGBB on little-endian
 // memory they are the same bytes).
 void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n);

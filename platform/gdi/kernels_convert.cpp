@@ -2,9 +2,8 @@
 // a row is read and written once: mono → colour (each source byte selects the
 // lanes of eight pixels) and colour → mono (SSE2 compare-and-movemask). Then
 // the rows of device-independent bitmaps: colour indices through a table,
-// 24-bit pixels, 1-bit rows into mono rows. Compiled with -O3.
+// 24-bit pixels. Compiled with -O3.
 #include <array>
-#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -22,7 +21,6 @@ namespace {
 using detail::ApplyMasked;
 using detail::FetchChecked;
 using detail::FetchInside;
-using detail::LoadBE;
 using detail::StoreBE;
 using simd::U32x8;
 
@@ -56,12 +54,13 @@ GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* 
   const U32x8 bitOf = {128, 64, 32, 16, 8, 4, 2, 1};
   const U32x8 zeros = U32x8{} + zero;
   const U32x8 flip = U32x8{} + (zero ^ one);
-  // Masks are mostly runs of one value; the words of a run that changes
-  // nothing are passed without touching the destination.
+  // Masks are mostly runs of one value; the words and bytes of a run that
+  // changes nothing are passed without touching the destination.
   const bool keepZero = KeepsDestination<Op>(zero);
   const bool keepOne = KeepsDestination<Op>(one);
   // Eight pixels from the bits of a byte, first pixel in bit 7.
   const auto eight = [&](std::uint32_t* out, std::uint32_t byte) GDI_INLINE_LAMBDA {
+    if ((byte == 0 && keepZero) || (byte == 0xFF && keepOne)) return;
     // Lane b of `set` is all ones when bit b of the byte is 1.
     const auto set = reinterpret_cast<U32x8>(((U32x8{} + byte) & bitOf) == bitOf);
     const U32x8 v = zeros ^ (set & flip);
@@ -236,24 +235,6 @@ void Bgr24ToColor(std::uint32_t* __restrict d, const std::uint8_t* __restrict s,
     d[i] = static_cast<std::uint32_t>(s[3 * i]) | (static_cast<std::uint32_t>(s[3 * i + 1]) << 8) |
            (static_cast<std::uint32_t>(s[3 * i + 2]) << 16);
   }
-}
-
-void MonoToMono(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, std::size_t n,
-                bool zero, bool one) {
-  if (n == 0) return;
-  // Each output bit is (bit & ones) | (~bit & zeros).
-  const std::uint32_t ones = one ? ~0u : 0u;
-  const std::uint32_t zeros = zero ? ~0u : 0u;
-  const std::size_t words = MonoBytes(n) / 4;
-  for (std::size_t j = 0; j + 1 < words; ++j) {
-    std::uint32_t w;
-    std::memcpy(&w, s + 4 * j, 4);
-    w = (w & ones) | (~w & zeros);
-    std::memcpy(d + 4 * j, &w, 4);
-  }
-  const std::uint32_t w = LoadBE(s + 4 * (words - 1));
-  const auto tailBits = static_cast<unsigned>(n - 32 * (words - 1));  // 1 .. 32
-  StoreBE(d + 4 * (words - 1), ((w & ones) | (~w & zeros)) & (~0u << (32 - tailBits)));
 }
 
 void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
