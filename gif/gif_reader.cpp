@@ -227,7 +227,8 @@ bool TGIFImage::ParseStream() {
   SetControlStyle(style);
   FMultiFrame = FFrameCount > 1;
   FEmpty = false;
-  PatBlt(FImageDC, 0, 0, FImageWidth, FImageHeight, BLACKNESS);
+  // The image buffer starts black: CreateCompatibleBitmap zero-fills, so no
+  // BLACKNESS pass over it (a third of a large still picture's load).
   ReleaseBuffer(FMaskDC, FMaskOldBitmap);
   if (FTransparent) {
     FMaskDC = CreateCompatibleDC(FCanvasDC);

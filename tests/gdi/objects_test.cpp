@@ -72,6 +72,7 @@ TEST_F(Objects, BitmapsCompatibleWithScreenAndSurfaceDcsAreColour) {
   EXPECT_EQ(gdi::ViewBitmap(a).width, 7);
   EXPECT_EQ(gdi::ViewBitmap(a).height, 3);
   EXPECT_EQ(gdi::ViewBitmap(a).stride, 28u);
+  EXPECT_EQ(GetPixel(a, 6, 2), 0u);  // black: the reader's image buffer relies on it
 
   HDC surface = gdi::CreateSurfaceDC(a);
   ASSERT_TRUE(surface);
@@ -130,6 +131,20 @@ TEST_F(Objects, CreateBitmapTakesRowsInItsOwnFormat) {
   HBITMAP z = CreateBitmap(3, 3, 1, 32, nullptr);
   EXPECT_EQ(GetPixel(z, 2, 2), 0u);
   for (HBITMAP b : {m, c, z}) DeleteObject(b);
+}
+
+TEST_F(Objects, ABitmapInAReusedBlockStartsBlackToo) {
+  // Large enough for the block cache, which hands the freed block out again.
+  HDC screen = GetDC(0);
+  for (int round = 0; round < 2; ++round) {
+    HBITMAP b = CreateCompatibleBitmap(screen, 300, 300);
+    ASSERT_TRUE(b);
+    for (int y = 0; y < 300; y += 7)
+      for (int x = 0; x < 300; x += 5) ASSERT_EQ(GetPixel(b, x, y), 0u) << round;
+    FillAll(b, 0xFFFFFF);
+    DeleteObject(b);
+  }
+  ReleaseDC(0, screen);
 }
 
 TEST_F(Objects, SelectObjectReturnsThePreviousObject) {
