@@ -48,9 +48,9 @@ constexpr bool KeepsDestination(std::uint32_t v) {
 }
 
 template <class Op>
-GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* __restrict sRow,
-                               std::size_t sRowBytes, std::size_t sx, std::size_t n,
-                               std::uint32_t zero, std::uint32_t one) {
+GDI_INLINE void ExpandMonoRows(const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
+                               std::size_t sx, std::size_t n, std::uint32_t zero,
+                               std::uint32_t one) {
   const U32x8 bitOf = {128, 64, 32, 16, 8, 4, 2, 1};
   const U32x8 zeros = U32x8{} + zero;
   const U32x8 flip = U32x8{} + (zero ^ one);
@@ -70,37 +70,33 @@ GDI_INLINE void ExpandMonoRopT(std::uint32_t* __restrict d, const std::uint8_t* 
       simd::Store(out, v);
     }
   };
-  std::size_t k = 0;
-  for (; k + 32 <= n; k += 32) {
-    const std::uint32_t w = FetchInside(sRow, sx + k);
-    if ((w == 0 && keepZero) || (w == ~0u && keepOne)) continue;
-    for (unsigned q = 0; q < 4; ++q) eight(d + k + 8 * q, (w >> (24 - 8 * q)) & 0xFFu);
-  }
-  if (k == n) return;
+  const std::size_t whole = n & ~std::size_t{31};
   // The last 1 .. 31 pixels: whole bytes as above, then one by one.
-  const std::uint32_t w = FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + k));
-  const std::size_t left = n - k;
-  const std::uint32_t used = ~0u << (32 - left);
-  if (((w & used) == 0 && keepZero) || ((w & used) == used && keepOne)) return;
-  std::size_t b = 0;
-  for (; b + 8 <= left; b += 8) eight(d + k + b, (w >> (24 - b)) & 0xFFu);
-  for (; b < left; ++b) {
-    const std::uint32_t v = (w >> (31 - b)) & 1u ? one : zero;
-    if constexpr (Op::kReadsDestination) {
-      d[k + b] = Op::Apply(d[k + b], v);
-    } else {
-      d[k + b] = v;
+  const std::size_t left = n - whole;
+  const std::uint32_t used = left != 0 ? ~0u << (32 - left) : 0u;
+  for (std::size_t r = 0; r < rows.count; ++r) {
+    auto* d = reinterpret_cast<std::uint32_t*>(rows.d + r * rows.dStride) + dx;
+    const std::uint8_t* sRow = rows.s + r * rows.sStride;
+    for (std::size_t k = 0; k < whole; k += 32) {
+      const std::uint32_t w = FetchInside(sRow, sx + k);
+      if ((w == 0 && keepZero) || (w == ~0u && keepOne)) continue;
+      for (unsigned q = 0; q < 4; ++q) eight(d + k + 8 * q, (w >> (24 - 8 * q)) & 0xFFu);
     }
-  }
-}
-
-template <class Op>
-GDI_INLINE void ExpandMonoRows(const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
-                               std::size_t sx, std::size_t n, std::uint32_t zero,
-                               std::uint32_t one) {
-  for (std::size_t k = 0; k < rows.count; ++k) {
-    ExpandMonoRopT<Op>(reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx,
-                       rows.s + k * rows.sStride, sRowBytes, sx, n, zero, one);
+    if (left == 0) continue;
+    const std::uint32_t w =
+        FetchChecked(sRow, sRowBytes / 4, static_cast<std::int64_t>(sx + whole));
+    if (((w & used) == 0 && keepZero) || ((w & used) == used && keepOne)) continue;
+    std::uint32_t* tail = d + whole;
+    std::size_t b = 0;
+    for (; b + 8 <= left; b += 8) eight(tail + b, (w >> (24 - b)) & 0xFFu);
+    for (; b < left; ++b) {
+      const std::uint32_t v = (w >> (31 - b)) & 1u ? one : zero;
+      if constexpr (Op::kReadsDestination) {
+        tail[b] = Op::Apply(tail[b], v);
+      } else {
+        tail[b] = v;
+      }
+    }
   }
 }
 
