@@ -182,6 +182,12 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     }
     return handle;
   }
+  if (bpp == 32 && format.biBitCount == 8 && topDown && dibStride == cols &&
+      bitmap.stride == 4 * cols) {
+    // Rows without padding on either side: all of them as one run.
+    kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(bitmap.Row(0)), dib, cols * rows, lut);
+    return handle;
+  }
   std::vector<std::uint32_t> temp;
   if (bpp == 1) temp.resize(cols);
   for (std::uint32_t y = 0; y < rows; ++y) {

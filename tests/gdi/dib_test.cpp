@@ -67,7 +67,7 @@ struct Shape {
 };
 std::vector<Shape> Shapes() {
   std::vector<Shape> out;
-  for (int w : {1, 5, 31, 33, 65})
+  for (int w : {1, 5, 8, 31, 32, 33, 64, 65})
     for (bool td : {true, false}) out.push_back({w, td});
   return out;
 }
