@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/blit_setup.h"
+#include "platform/gdi/kernels_masked.h"
 
 namespace gdi::detail {
 
@@ -94,5 +95,55 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   }
   blitter.Rows({dRow, db.stride, sb.Row(static_cast<int>(box.top + offY)), sb.stride, rows}, dx,
                sb.stride, srcX, n);
+  return TRUE;
+}
+
+BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx, int my,
+                       HDC colour, int cx, int cy) {
+  auto separately = [&] {
+    const BOOL anded = BitBlt(dst, x, y, width, height, mask, mx, my, SRCAND);
+    const BOOL xored = BitBlt(dst, x, y, width, height, colour, cx, cy, SRCINVERT);
+    return anded && xored ? TRUE : FALSE;
+  };
+  const Target target = ResolveTarget(dst);
+  const Target m = ResolveTarget(mask);
+  const Target c = ResolveTarget(colour);
+  if (target.dc == nullptr || m.dc == nullptr || c.dc == nullptr || width <= 0 || height <= 0)
+    return separately();
+  Bitmap& db = *target.bitmap;
+  const Bitmap& mb = *m.bitmap;
+  const Bitmap& cb = *c.bitmap;
+  if (db.stock || db.bitsPerPixel != 32 || mb.bitsPerPixel != 1 || cb.bitsPerPixel != 32 ||
+      &db == &mb || &db == &cb) {
+    return separately();
+  }
+  // Each call's box as BitBlt cuts it: destination, its clip, its source.
+  const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
+  const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
+  const Box box = Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc));
+  const std::int64_t mOffX = std::int64_t{mx} + m.dc->origin.x - left;
+  const std::int64_t mOffY = std::int64_t{my} + m.dc->origin.y - top;
+  const std::int64_t cOffX = std::int64_t{cx} + c.dc->origin.x - left;
+  const std::int64_t cOffY = std::int64_t{cy} + c.dc->origin.y - top;
+  const Box mBox = Intersect(box, {-mOffX, -mOffY, mb.width - mOffX, mb.height - mOffY});
+  const Box cBox = Intersect(box, {-cOffX, -cOffY, cb.width - cOffX, cb.height - cOffY});
+  if (mBox.Empty() && cBox.Empty()) return TRUE;
+  if (mBox.left != cBox.left || mBox.top != cBox.top || mBox.right != cBox.right ||
+      mBox.bottom != cBox.bottom) {
+    return separately();
+  }
+  ++db.version;
+  const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
+  const auto dx = static_cast<std::size_t>(mBox.left);
+  const kernels::RowRun run{db.Row(static_cast<int>(mBox.top)), db.stride,
+                            cb.Row(static_cast<int>(mBox.top + cOffY)), cb.stride, rows};
+  const kernels::MaskRun maskRun{mb.Row(static_cast<int>(mBox.top + mOffY)),
+                                 mb.stride,
+                                 mb.stride,
+                                 static_cast<std::size_t>(mBox.left + mOffX),
+                                 PixelFromColorRef(target.dc->textColor),
+                                 PixelFromColorRef(target.dc->bkColor)};
+  kernels::MaskedXorRows(run, dx, static_cast<std::size_t>(mBox.left + cOffX), maskRun,
+                         static_cast<std::size_t>(mBox.right - mBox.left));
   return TRUE;
 }

@@ -284,6 +284,15 @@ namespace gdi {
 // control coordinates.
 HDC CreateSurfaceDC(HBITMAP surface);
 
+// Exactly BitBlt(dst, x, y, width, height, mask, mx, my, SRCAND) followed by
+// BitBlt(dst, x, y, width, height, colour, cx, cy, SRCINVERT): the pair that
+// lays a premultiplied picture over what lies there. A mono mask and a
+// colour source into a colour destination that both cover the same clipped
+// rectangle go in one pass over the destination; anything else is done as
+// the two calls. TRUE when both would return TRUE.
+BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx, int my,
+                  HDC colour, int cx, int cy);
+
 // Live objects per kind, for leak checks.
 struct ObjectCounts {
   long dcs = 0;        // memory and surface DCs
