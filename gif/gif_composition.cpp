@@ -32,8 +32,9 @@ void TGIFImage::DrawCurrentFrame() {
   int h = f.FBitmap->Height();
   HDC mask = f.FMask->Canvas()->Handle();
   BitBlt(FMaskDC, f.FLeft, f.FTop, w, h, mask, 0, 0, SRCAND);
-  BitBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, SRCAND);
-  BitBlt(FImageDC, f.FLeft, f.FTop, w, h, f.FBitmap->Canvas()->Handle(), 0, 0, SRCINVERT);
+  // The mask's AND then the colours' XOR, in one pass where it can.
+  gdi::MaskedXorBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, f.FBitmap->Canvas()->Handle(), 0,
+                    0);
   FChanges.Note(FImageDC, FMaskDC, RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
 }
 

@@ -82,13 +82,13 @@ void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
       for (int column = 0; column < columns; ++column) {
         const int tx = column * FImageWidth;
         const int ty = row * FImageHeight;
-        BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-        BitBlt(scratch, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+        gdi::MaskedXorBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, FImageDC, 0,
+                          0);
       }
     }
   } else {
-    BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, SRCAND);
-    BitBlt(scratch, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCINVERT);
+    // The mask's AND then the image's XOR, in one pass where it can.
+    gdi::MaskedXorBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, FImageDC, 0, 0);
   }
 }
 
