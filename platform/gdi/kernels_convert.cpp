@@ -4,6 +4,7 @@
 // the rows of device-independent bitmaps: colour indices through a table,
 // 24-bit pixels. Compiled with -O3.
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -203,12 +204,22 @@ GDI_SCALAR_FUNCTION void Index8ToColor(std::uint32_t* __restrict d,
                                        const std::uint32_t* __restrict lut) {
   std::size_t i = 0;
   GDI_SCALAR_LOOP
-  for (; i + 4 <= n; i += 4) {
-    const std::uint32_t a = lut[s[i]], b = lut[s[i + 1]], c = lut[s[i + 2]], e = lut[s[i + 3]];
-    d[i] = a;
-    d[i + 1] = b;
-    d[i + 2] = c;
-    d[i + 3] = e;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    // Eight equal indices (flat areas, screen captures): one lookup.
+    if (x == (x & 0xFF) * 0x0101010101010101u) {
+      const std::uint64_t two = lut[x & 0xFF] * 0x0000000100000001u;
+      for (std::size_t k = 0; k < 8; k += 2) std::memcpy(d + i + k, &two, 8);
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; k += 4) {
+      const std::uint32_t a = lut[s[k]], b = lut[s[k + 1]], c = lut[s[k + 2]], e = lut[s[k + 3]];
+      d[k] = a;
+      d[k + 1] = b;
+      d[k + 2] = c;
+      d[k + 3] = e;
+    }
   }
   GDI_SCALAR_LOOP
   for (; i < n; ++i) d[i] = lut[s[i]];

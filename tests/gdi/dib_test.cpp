@@ -99,6 +99,34 @@ TEST_F(Dib, EightBitWithPaddingOrientationAndShortTable) {
   ReleaseDC(0, screen);
 }
 
+// Runs of one index (flat areas) take a shortcut: runs of every length and
+// phase, one past the table (black), against single changes between them.
+TEST_F(Dib, EightBitRunsOfOneIndex) {
+  auto index = [](int x, int y) -> unsigned {
+    if (y == 0) return 7;                                        // one run
+    if (y == 1) return x < 8 ? 3 : x < 16 ? 21 : 5;              // aligned runs, one black
+    if (y == 2) return static_cast<unsigned>((x + 3) / 9) % 20;  // runs out of phase
+    if (y == 3) return x == 37 ? 1u : 0u;                        // a lone change
+    return static_cast<unsigned>(x / (1 + x % 3)) % 20;          // short runs
+  };
+  const int h = 5;
+  for (int w : {70, 64}) {  // with row padding, and without
+    DibImage dib(w, h, 8, true, 20);
+    for (unsigned i = 0; i < 20; ++i) dib.SetColour(static_cast<int>(i), TableColour(i));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) dib.SetIndex(x, y, index(x, y));
+    HBITMAP b = dib.Create(0);
+    ASSERT_TRUE(b);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const unsigned i = index(x, y);
+        EXPECT_EQ(GetPixel(b, x, y), i < 20 ? TableColour(i) : 0u) << w << " " << x << "," << y;
+      }
+    }
+    DeleteObject(b);
+  }
+}
+
 TEST_F(Dib, ClrUsedZeroMeansTheFullTable) {
   DibImage dib(3, 1, 8, true, 0);
   for (int i = 0; i < 256; ++i) dib.SetColour(i, TableColour(static_cast<unsigned>(i)));
