@@ -26,17 +26,37 @@ std::uint32_t SwapOuter(std::uint32_t v) {
   return __builtin_bswap32(v) >> 8;
 }
 
+// The frames of an animation mostly share one colour table: the last table
+// converted is kept with its two conversions, which a small frame would
+// otherwise pay for at a cost near that of its decoding.
+struct LastTable {
+  int count = 0;  // 0: none yet
+  std::array<std::uint8_t, 768> rgb{};
+  std::array<RGBQUAD, 256> quads{};
+  int entryCount = 0;  // of `entries`, made from the first entryCount quads
+  std::array<PALETTEENTRY, 256> entries{};
+};
+thread_local LastTable lastTable;
+
 // The DIB colour table: blue, green, red, 0 from the file's red, green, blue.
 void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
   static_assert(std::endian::native == std::endian::little && sizeof(RGBQUAD) == 4);
-  // Four bytes read per triple, so the last one is read on its own.
-  for (int i = 0; i + 1 < count; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, rgb + 3 * i, 4);
-    table[i] = std::bit_cast<RGBQUAD>(SwapOuter(v));
+  LastTable& last = lastTable;
+  const auto bytes = static_cast<std::size_t>(count);
+  if (count != last.count || std::memcmp(last.rgb.data(), rgb, 3 * bytes) != 0) {
+    // Four bytes read per triple, so the last one is read on its own.
+    for (int i = 0; i + 1 < count; ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, rgb + 3 * i, 4);
+      last.quads[i] = std::bit_cast<RGBQUAD>(SwapOuter(v));
+    }
+    const std::uint8_t* end = rgb + 3 * (count - 1);
+    last.quads[count - 1] = {end[2], end[1], end[0], 0};
+    std::memcpy(last.rgb.data(), rgb, 3 * bytes);
+    last.count = count;
+    last.entryCount = 0;
   }
-  const std::uint8_t* last = rgb + 3 * (count - 1);
-  table[count - 1] = {last[2], last[1], last[0], 0};
+  std::copy_n(last.quads.begin(), count, table);
 }
 }  // namespace
 
@@ -184,10 +204,21 @@ HPALETTE TFrame::CreateDIBPalette(const BITMAPINFO* info, int count) {
   palette->palVersion = 0x300;
   palette->palNumEntries = static_cast<WORD>(count);
   PALETTEENTRY* entries = palette->palPalEntry;
-  for (int i = 0; i < count; ++i) {
-    // red, green, blue, flags 0
-    entries[i] =
-        std::bit_cast<PALETTEENTRY>(SwapOuter(std::bit_cast<std::uint32_t>(info->bmiColors[i])));
+  LastTable& last = lastTable;
+  const auto quadBytes = 4 * static_cast<std::size_t>(count);
+  if (count > last.entryCount || std::memcmp(last.quads.data(), info->bmiColors, quadBytes) != 0) {
+    for (int i = 0; i < count; ++i) {
+      // red, green, blue, flags 0
+      entries[i] =
+          std::bit_cast<PALETTEENTRY>(SwapOuter(std::bit_cast<std::uint32_t>(info->bmiColors[i])));
+    }
+    // Kept when these are the first quads of the table kept above.
+    if (count <= last.count && std::memcmp(last.quads.data(), info->bmiColors, quadBytes) == 0) {
+      std::copy_n(entries, count, last.entries.begin());
+      last.entryCount = count;
+    }
+  } else {
+    std::copy_n(last.entries.begin(), count, entries);
   }
   return CreatePalette(palette);
 }

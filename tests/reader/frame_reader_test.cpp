@@ -109,6 +109,40 @@ TEST_F(ReaderTest, FrameAfterLargeLocalTableReadsTheWholeGlobalTable) {
   EXPECT_EQ(FrameIndices(f), (std::vector<int>{1, -1, -1, -1}));  // 2 and up are zero
 }
 
+// The picture's colours and its palette's entries come from the table in
+// use: frame after frame sharing the global one, a local one between them,
+// and the next file's global table when it differs.
+TEST_F(ReaderTest, ColoursAndPalettesFollowTheTableInUse) {
+  auto entries = [](const vcl::TBitmap& b) {
+    std::vector<std::uint32_t> out(GetPaletteEntries(b.Palette(), 0, 0, nullptr));
+    std::vector<PALETTEENTRY> e(out.size());
+    GetPaletteEntries(b.Palette(), 0, static_cast<UINT>(e.size()), e.data());
+    for (std::size_t i = 0; i < e.size(); ++i)
+      out[i] = e[i].peFlags << 24 | e[i].peRed << 16 | e[i].peGreen << 8 | e[i].peBlue;
+    return out;
+  };
+  for (int first : {0, 50, 50, 0}) {
+    GifBytes g;
+    g.Header().Screen(2, 2, 0x87).Table(7, first);
+    g.Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels, 2);
+    g.Control(0, 0, 9).Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels);
+    ASSERT_TRUE(Parse(g.Trailer().bytes()));
+    for (int k = 1; k <= 4; ++k) {
+      const int from = k == 2 ? 0 : first;  // the local table starts at TestColor(0)
+      std::vector<int> expected;
+      for (std::uint8_t i : kPixels) expected.push_back(i + from);
+      EXPECT_EQ(FrameIndices(Frame(k)), expected) << first << " frame " << k;
+      const auto palette = entries(*Frame(k).FBitmap);
+      ASSERT_EQ(palette.size(), k == 2 ? 8u : 256u) << first << " frame " << k;
+      for (std::size_t i = 0; i < palette.size(); ++i)
+        ASSERT_EQ(palette[i], TestColor(from + static_cast<int>(i)))
+            << first << " " << k << " " << i;
+    }
+    // The transparent frame's mask: a palette of black and white.
+    EXPECT_EQ(entries(*Frame(3).FMask), (std::vector<std::uint32_t>{0x000000, 0xFFFFFF})) << first;
+  }
+}
+
 // The picture is black exactly where the mask is white, and only the
 // transparent index is white.
 struct TransparencyCase {
