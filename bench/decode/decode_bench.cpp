@@ -1,6 +1,8 @@
 // Decode speed: our Decompress over every frame of a file against giflib's DGifSlurp and
 // stb_image's GIF loader, all from memory, in the same run. Prints median nanoseconds per pixel
-// (pixels = sum of the frames' width x height) and the peers' time as a multiple of ours.
+// (pixels = sum of the frames' width x height) and the peers' time as a multiple of ours; then
+// the whole LoadFromFile, interleaved with the others, per pixel of the frames the control keeps
+// (at most 256), and the peers' time per pixel as a multiple of it.
 //
 // usage: decode_bench [BENCH_GIF_DIR]   (or VANTOREL_BENCH_GIFS; made by make-bench-gifs.sh)
 #include <gif_lib.h>
@@ -107,27 +109,41 @@ double Seconds(const std::function<void()>& f);
 double Median(std::vector<double> v);
 
 // The whole load the gadget does (read the file, parse, decode, screen bitmaps and masks,
-// first composite): the median of `rounds` LoadFromFile calls on a headless form.
-std::optional<double> WholeLoadSeconds(const fs::path& path, int rounds) {
-  static vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
-  static TGIFImage* gif = [] {
-    auto* form = vcl::Create<vcl::TForm>(vcl::Application);
-    form->SetBounds(0, 0, 104, 71);
-    auto* control = vcl::Create<TGIFImage>(form);
-    control->SetParent(form);
-    control->SetBounds(0, 0, 103, 70);
-    control->SetStretch(true);
-    return control;
-  }();
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    bool ok = false;
-    times.push_back(Seconds([&] { ok = gif->LoadFromFile(path.string()); }));
-    if (!ok) return std::nullopt;
-    gif->Clear();
+// first composite) through LoadFromFile on a headless form; the control is cleared after each.
+class WholeLoad {
+ public:
+  WholeLoad() {
+    static vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
+    static TGIFImage* control = [] {
+      auto* form = vcl::Create<vcl::TForm>(vcl::Application);
+      form->SetBounds(0, 0, 104, 71);
+      auto* c = vcl::Create<TGIFImage>(form);
+      c->SetParent(form);
+      c->SetBounds(0, 0, 103, 70);
+      c->SetStretch(true);
+      return c;
+    }();
+    gif_ = control;
   }
-  return Median(times);
-}
+  // Seconds of one load; nullopt when it fails. pixels() is then the pixels of the frames
+  // the control kept (it keeps at most 256).
+  std::optional<double> Once(const fs::path& path) {
+    bool ok = false;
+    const double t = Seconds([&] { ok = gif_->LoadFromFile(path.string()); });
+    if (!ok) return std::nullopt;
+    pixels_ = 0;
+    for (int k = 1; k <= gif_->FFrameCount; ++k) {
+      pixels_ += double(gif_->Frame(k)->FWidth) * gif_->Frame(k)->FHeight;
+    }
+    gif_->Clear();
+    return t;
+  }
+  double pixels() const { return pixels_; }
+
+ private:
+  TGIFImage* gif_ = nullptr;
+  double pixels_ = 0;
+};
 
 double Seconds(const std::function<void()>& f) {
   const auto t0 = Clock::now();
@@ -179,24 +195,32 @@ int main(int argc, char** argv) {
     const bool giflibReads = RunGiflib(in) >= 0;
     const bool stbReads = StbSurvives(in);
 
-    // Enough rounds for about half a second of our decoder, at least 5; the three are
+    // Enough rounds for about half a second of our decoder, at least 5; the four are
     // interleaved so that machine noise hits them alike.
     const double once = Seconds([&] { ours.Run(in); });
     const int rounds = std::clamp(static_cast<int>(0.5 / std::max(once, 1e-6)), 5, 2000);
-    std::vector<double> tOurs, tGiflib, tStb;
+    WholeLoad load;
+    bool loads = load.Once(path).has_value();
+    std::vector<double> tOurs, tGiflib, tStb, tWhole;
     for (int r = 0; r < rounds; ++r) {
       tOurs.push_back(Seconds([&] { ours.Run(in); }));
-      if (giflibReads && r % 3 == 0) tGiflib.push_back(Seconds([&] { RunGiflib(in); }));
-      if (stbReads && r % 3 == 0) tStb.push_back(Seconds([&] { RunStb(in); }));
+      if (r % 3 != 0) continue;
+      if (giflibReads) tGiflib.push_back(Seconds([&] { RunGiflib(in); }));
+      if (stbReads) tStb.push_back(Seconds([&] { RunStb(in); }));
+      if (loads) {
+        const auto t = load.Once(path);
+        loads = t.has_value();
+        if (loads) tWhole.push_back(*t);
+      }
     }
     const double ns = 1e9 / in.pixels;
     const double o = Median(tOurs) * ns;
     const double g = giflibReads ? Median(tGiflib) * ns : 0;
     const double s = stbReads ? Median(tStb) * ns : 0;
-    const auto whole = WholeLoadSeconds(path, std::max(5, rounds / 3));
     char wholeText[32] = "-", lr[16] = "-", lsr[16] = "-";
-    if (whole) {
-      const double w = *whole * ns;
+    if (loads) {
+      // Per pixel of the frames the control kept.
+      const double w = Median(tWhole) * 1e9 / load.pixels();
       std::snprintf(wholeText, sizeof wholeText, "%.2f", w);
       if (giflibReads) std::snprintf(lr, sizeof lr, "%.2fx", g / w);
       if (stbReads) std::snprintf(lsr, sizeof lsr, "%.2fx", s / w);
