@@ -1,8 +1,9 @@
 // A GIF byte stream through the control's parse on the headless backend;
-// then every frame composed as the animation does, the control painted
-// after each in one of the display modes and sizes, and in all of them at
-// the end. Once the control is gone the gdi objects and the live memory
-// must be back where they were.
+// then every frame composed as the animation does, the control repainted
+// after each in one display mode and size held through the pass (as ticks
+// do, so that what the painting keeps between ticks is used), and painted
+// in all of them at the end. Once the control is gone the gdi objects and
+// the live memory must be back where they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,13 +42,24 @@ constexpr int kAllShows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // every mode at ev
 constexpr int kOneSize[] = {0, 1, 2, 3, 4};
 constexpr int kBounded[] = {0, 3, 4};  // plain, tiled, hidden
 
-void Show(vcl::TForm& form, TGIFImage& gif, int step, bool repaint) {
+void SetMode(TGIFImage& gif, int step) {
   const Mode& m = kModes[step % 5];
   gif.SetBounds(0, 0, kSizes[(step / 5) % 2][0], kSizes[(step / 5) % 2][1]);
   gif.SetCenter(m.center);
   gif.SetStretch(m.stretch);
   gif.SetTile(m.tile);
   gif.SetVisible(m.visible);
+}
+
+std::span<const int> ShowsFor(const TGIFImage& gif) {
+  const std::int64_t area = static_cast<std::int64_t>(gif.FImageWidth) * gif.FImageHeight;
+  return area <= kSmallPicture ? std::span<const int>(kAllShows)
+         : area <= kMidPicture ? std::span<const int>(kOneSize)
+                               : std::span<const int>(kBounded);
+}
+
+void Show(vcl::TForm& form, TGIFImage& gif, int step, bool repaint) {
+  SetMode(gif, step);
   gif.Invalidate();
   // Through WM_PAINT; a change of opaqueness costs a second round.
   form.PaintUpdate();
@@ -93,19 +105,21 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
     // As the load does: any error in the parse leaves the control cleared.
   }
   if (!loaded) gif->Clear();
+  const std::span<const int> shows = ShowsFor(*gif);
+  // The mode held through the pass, from the byte before the options.
+  const int held = shows[(size > 1 ? data[size - 2] : 0) % shows.size()];
+  Show(*form, *gif, held, false);
   for (int k = 2; k <= gif->FFrameCount; ++k) {
     gif->DisposeFrame(k - 1);
     gif->FCurrentFrame = k;
     gif->DrawCurrentFrame();
+    gif->Repaint();
   }
   // Round to the first frame again, as the next pass does.
   gif->DisposeFrame(gif->FFrameCount);
   gif->FCurrentFrame = 1;
   gif->DrawCurrentFrame();
-  const std::int64_t area = static_cast<std::int64_t>(gif->FImageWidth) * gif->FImageHeight;
-  const std::span<const int> shows = area <= kSmallPicture ? std::span<const int>(kAllShows)
-                                     : area <= kMidPicture ? std::span<const int>(kOneSize)
-                                                           : std::span<const int>(kBounded);
+  gif->Repaint();
   for (int step : shows) Show(*form, *gif, step, step % 5 == 0);
   vcl::Free(gif);
   form->PaintUpdate();
