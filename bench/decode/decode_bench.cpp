@@ -1,8 +1,8 @@
 // Decode speed: our Decompress over every frame of a file against giflib's DGifSlurp and
 // stb_image's GIF loader, all from memory, in the same run. Prints median nanoseconds per pixel
 // (pixels = sum of the frames' width x height) and the peers' time as a multiple of ours; then
-// the whole LoadFromFile, interleaved with the others, per pixel of the frames the control keeps
-// (at most 256), and the peers' time per pixel as a multiple of it.
+// the whole LoadFromFile, back to back, per pixel of the frames the control keeps (at most 256),
+// and the peers' time per pixel as a multiple of it.
 //
 // usage: decode_bench [BENCH_GIF_DIR]   (or VANTOREL_BENCH_GIFS; made by make-bench-gifs.sh)
 #include <gif_lib.h>
@@ -195,30 +195,32 @@ int main(int argc, char** argv) {
     const bool giflibReads = RunGiflib(in) >= 0;
     const bool stbReads = StbSurvives(in);
 
-    // Enough rounds for about half a second of our decoder, at least 5; the four are
+    // Enough rounds for about half a second of our decoder, at least 5; the three are
     // interleaved so that machine noise hits them alike.
     const double once = Seconds([&] { ours.Run(in); });
     const int rounds = std::clamp(static_cast<int>(0.5 / std::max(once, 1e-6)), 5, 2000);
-    WholeLoad load;
-    bool loads = load.Once(path).has_value();
-    std::vector<double> tOurs, tGiflib, tStb, tWhole;
+    std::vector<double> tOurs, tGiflib, tStb;
     for (int r = 0; r < rounds; ++r) {
       tOurs.push_back(Seconds([&] { ours.Run(in); }));
-      if (r % 3 != 0) continue;
-      if (giflibReads) tGiflib.push_back(Seconds([&] { RunGiflib(in); }));
-      if (stbReads) tStb.push_back(Seconds([&] { RunStb(in); }));
-      if (loads) {
-        const auto t = load.Once(path);
-        loads = t.has_value();
-        if (loads) tWhole.push_back(*t);
-      }
+      if (giflibReads && r % 3 == 0) tGiflib.push_back(Seconds([&] { RunGiflib(in); }));
+      if (stbReads && r % 3 == 0) tStb.push_back(Seconds([&] { RunStb(in); }));
     }
     const double ns = 1e9 / in.pixels;
     const double o = Median(tOurs) * ns;
     const double g = giflibReads ? Median(tGiflib) * ns : 0;
     const double s = stbReads ? Median(tStb) * ns : 0;
+    // Whole loads back to back, as a user opening one file after another: the memory the
+    // last load gave back is at hand.
+    WholeLoad load;
+    const auto loadRounds = static_cast<std::size_t>(std::max(5, rounds / 3));
+    std::vector<double> tWhole;
+    while (tWhole.size() < loadRounds) {
+      const auto t = load.Once(path);
+      if (!t) break;
+      tWhole.push_back(*t);
+    }
     char wholeText[32] = "-", lr[16] = "-", lsr[16] = "-";
-    if (loads) {
+    if (tWhole.size() == loadRounds) {
       // Per pixel of the frames the control kept.
       const double w = Median(tWhole) * 1e9 / load.pixels();
       std::snprintf(wholeText, sizeof wholeText, "%.2f", w);
