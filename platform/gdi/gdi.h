@@ -314,10 +314,21 @@ struct BitmapView {
   std::uint8_t* bits = nullptr;
 };
 BitmapView ViewBitmap(HBITMAP bitmap);
+// The same for reading only (presenting a surface, checks): it leaves the
+// version alone.
+struct BitmapReadView {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  std::size_t stride = 0;
+  const std::uint8_t* bits = nullptr;
+};
+BitmapReadView ReadBitmapView(HBITMAP bitmap);
 // A bitmap's shape and a version that changes whenever its pixels may have
 // changed: on every drawing call into it (PatBlt, BitBlt, StretchBlt) and
-// every ViewBitmap of it, never on reading it as a source. Lets a caller
-// keep results derived from the pixels. All 0 for an invalid handle.
+// every ViewBitmap of it, never on reading it (as a source, through
+// ReadBitmapView). Lets a caller keep results derived from the pixels. All
+// 0 for an invalid handle.
 struct BitmapState {
   int width = 0;
   int height = 0;

@@ -90,4 +90,11 @@ BitmapState GetBitmapState(HBITMAP handle) {
   return {bitmap->width, bitmap->height, bitmap->bitsPerPixel, bitmap->version};
 }
 
+BitmapReadView ReadBitmapView(HBITMAP handle) {
+  const detail::Bitmap* bitmap = detail::FindBitmap(handle);
+  if (bitmap == nullptr) return {};
+  return {bitmap->width, bitmap->height, bitmap->bitsPerPixel, bitmap->stride,
+          bitmap->pixels.get()};
+}
+
 }  // namespace gdi

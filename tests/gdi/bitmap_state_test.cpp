@@ -11,13 +11,18 @@ namespace {
 
 class BitmapState : public GdiTest {};
 
-TEST_F(BitmapState, ShapeAndNothingForAStaleHandle) {
+TEST_F(BitmapState, ShapeViewsAndNothingForAStaleHandle) {
   HBITMAP colour = CreateBitmap(7, 3, 1, 32, nullptr);
   HBITMAP mono = CreateBitmap(9, 2, 1, 1, nullptr);
   EXPECT_EQ(gdi::GetBitmapState(colour).width, 7);
   EXPECT_EQ(gdi::GetBitmapState(colour).height, 3);
   EXPECT_EQ(gdi::GetBitmapState(colour).bitsPerPixel, 32);
   EXPECT_EQ(gdi::GetBitmapState(mono).bitsPerPixel, 1);
+  const gdi::BitmapReadView read = gdi::ReadBitmapView(mono);
+  const gdi::BitmapView view = gdi::ViewBitmap(mono);
+  EXPECT_EQ(read.bits, view.bits);
+  EXPECT_EQ(read.stride, view.stride);
+  EXPECT_EQ(read.width, 9);
   DeleteObject(colour);
   DeleteObject(mono);
   EXPECT_EQ(gdi::GetBitmapState(colour), gdi::BitmapState{});
@@ -54,7 +59,7 @@ TEST_F(BitmapState, EveryDrawingCallMovesItOnReadingDoesNot) {
        {[&] { BitBlt(s.dc(), 0, 0, 16, 8, d.dc(), 0, 0, SRCCOPY); },
         [&] { StretchBlt(m.dc(), 0, 0, 3, 3, d.dc(), 0, 0, 16, 8, SRCCOPY); },
         [&] { GetDIBits(d.dc(), d.bitmap(), 0, 8, bits, &info, DIB_RGB_COLORS); },
-        [&] { gdi::GetBitmapState(d.bitmap()); }}},
+        [&] { gdi::GetBitmapState(d.bitmap()); }, [&] { gdi::ReadBitmapView(d.bitmap()); }}},
   };
   for (const Draw& draw : draws) {
     for (const auto& call : draw.calls) {

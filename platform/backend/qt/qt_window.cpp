@@ -132,7 +132,7 @@ void TQtWindow::Present(const RECT& rect) {
 }
 
 void TQtWindow::CopySurface(const QRect& area) {
-  gdi::BitmapView view = gdi::ViewBitmap(form_.Surface());
+  const gdi::BitmapReadView view = gdi::ReadBitmapView(form_.Surface());
   if (view.bits == nullptr || view.bitsPerPixel != 32) return;
   QRect copy = area;
   if (image_.width() != view.width || image_.height() != view.height) {
