@@ -22,24 +22,26 @@ GDI_INLINE void MaskedXorRow(std::uint32_t* __restrict d, const std::uint32_t* _
   const U32x8 bitOf = {128, 64, 32, 16, 8, 4, 2, 1};
   const U32x8 zeros = U32x8{} + zero;
   const U32x8 flip = U32x8{} + (zero ^ one);
+  // Eight pixels from the bits of a byte, first pixel in bit 7.
+  const auto eight = [&](std::size_t at, std::uint32_t bits) GDI_INLINE_LAMBDA {
+    // Lane b of `set` is all ones when bit b of the byte is 1.
+    const auto set = reinterpret_cast<U32x8>(((U32x8{} + bits) & bitOf) == bitOf);
+    const U32x8 m = zeros ^ (set & flip);
+    Store(d + at, (Load<U32x8>(d + at) & m) ^ Load<U32x8>(c + at));
+  };
   std::size_t k = 0;
   for (; k + 32 <= n; k += 32) {
     const std::uint32_t w = FetchInside(mRow, mx + k);
-    for (unsigned q = 0; q < 4; ++q) {
-      // Lane b of `set` is all ones when bit b of the byte is 1.
-      const U32x8 byte = U32x8{} + ((w >> (24 - 8 * q)) & 0xFFu);
-      const auto set = reinterpret_cast<U32x8>((byte & bitOf) == bitOf);
-      const U32x8 m = zeros ^ (set & flip);
-      std::uint32_t* out = d + k + 8 * q;
-      Store(out, (Load<U32x8>(out) & m) ^ Load<U32x8>(c + k + 8 * q));
-    }
+    for (unsigned q = 0; q < 4; ++q) eight(k + 8 * q, (w >> (24 - 8 * q)) & 0xFFu);
   }
-  if (k < n) {
-    const std::uint32_t w = FetchChecked(mRow, mRowBytes / 4, static_cast<std::int64_t>(mx + k));
-    for (std::size_t b = 0; k + b < n; ++b) {
-      const std::uint32_t m = (w >> (31 - b)) & 1u ? one : zero;
-      d[k + b] = (d[k + b] & m) ^ c[k + b];
-    }
+  if (k == n) return;
+  // The last 1 .. 31 pixels: whole bytes as above, then one by one.
+  const std::uint32_t w = FetchChecked(mRow, mRowBytes / 4, static_cast<std::int64_t>(mx + k));
+  std::size_t b = 0;
+  for (; k + b + 8 <= n; b += 8) eight(k + b, (w >> (24 - b)) & 0xFFu);
+  for (; k + b < n; ++b) {
+    const std::uint32_t m = (w >> (31 - b)) & 1u ? one : zero;
+    d[k + b] = (d[k + b] & m) ^ c[k + b];
   }
 }
 
