@@ -151,6 +151,8 @@ class TGIFImage : public vcl::TGraphicControl {
   // composes only the changed part again (gif/paint_cache.h).
   TCompositeChanges FChanges;
   TPaintKey FPaintKey;
+  TCanvasStamp FCanvasStamp;
+  void ShowScratch(int x, int y, int w, int h, const RECT* changed);
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);

@@ -123,20 +123,43 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.backState = gdi::GetBitmapState(key.back);
   key.buffer = BitmapOf(scratch);
   key.bufferState = gdi::GetBitmapState(key.buffer);
-  if (key.path != kNone && key == FPaintKey && FChanges.Known(FImageDC, FMaskDC)) {
-    const RECT r = ChangedTarget(w, h);
-    if (!Empty(r)) {
-      IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
-      ComposeTransparent(x, y, w, h);
-      SelectClipRgn(scratch, nullptr);
-    }
-  } else {
+  const bool known = key.path != kNone && key == FPaintKey && FChanges.Known(FImageDC, FMaskDC);
+  const RECT r = known ? ChangedTarget(w, h) : RECT{0, 0, w, h};
+  if (!known) {
     ComposeTransparent(x, y, w, h);
+  } else if (!Empty(r)) {
+    IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
+    ComposeTransparent(x, y, w, h);
+    SelectClipRgn(scratch, nullptr);
   }
   FChanges.Reset(FImageDC, FMaskDC);
   key.bufferState = gdi::GetBitmapState(key.buffer);
   FPaintKey = key;
-  BitBlt(FCanvasDC, x, y, w, h, scratch, 0, 0, SRCCOPY);
+  ShowScratch(x, y, w, h, known ? &r : nullptr);
+}
+
+// The scratch to the canvas at (x, y), w x h. When the canvas still holds
+// what the last copy put there, at the same place and clip, only the
+// scratch pixels within `changed` (null: all of them) changed since.
+void TGIFImage::ShowScratch(int x, int y, int w, int h, const RECT* changed) {
+  TCanvasStamp stamp{};
+  stamp.surface = BitmapOf(FCanvasDC);
+  stamp.buffer = BitmapOf(FScratchDC);
+  stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
+  GetViewportOrgEx(FCanvasDC, &stamp.origin);
+  GetClipBox(FCanvasDC, &stamp.clip);
+  stamp.x = x;
+  stamp.y = y;
+  stamp.width = w;
+  stamp.height = h;
+  RECT r{0, 0, w, h};
+  if (changed != nullptr && stamp.surface && stamp == FCanvasStamp) r = *changed;
+  if (!Empty(r)) {
+    BitBlt(FCanvasDC, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, FScratchDC, r.left,
+           r.top, SRCCOPY);
+  }
+  stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
+  FCanvasStamp = stamp;
 }
 
 void TGIFImage::PaintOpaque(int width, int height) {
@@ -178,7 +201,7 @@ void TGIFImage::PaintOpaque(int width, int height) {
     FChanges.Reset(FImageDC, FMaskDC);
     key.bufferState = gdi::GetBitmapState(key.buffer);
     FPaintKey = key;
-    BitBlt(FCanvasDC, 0, 0, width, height, scratch, 0, 0, SRCCOPY);
+    ShowScratch(0, 0, width, height, known ? &r : nullptr);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
     const int rows = height / FImageHeight + 1;

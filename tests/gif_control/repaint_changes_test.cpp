@@ -1,8 +1,9 @@
 // A tick paints again only what its frame changed. Random animations,
 // placements and steps (ticks, frame jumps, full paints, option changes,
-// resizes, a new background, drawing into the composite behind the control's back): after
-// each, the control shows exactly what the painting steps give when laid
-// out one blit after another over the whole target with a fresh scratch.
+// resizes, a new background, drawing over the control on the form or into
+// the composite behind the control's back): after each, the control shows
+// exactly what the painting steps give when laid out one blit after another
+// over the whole target with a fresh scratch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,32 @@
 namespace gif_test {
 namespace {
 
+// A bitmap's pixels read without moving its version on, so that reading the
+// form's surface leaves the control free to copy only what changed.
+Raster Read(HBITMAP bitmap) {
+  const gdi::BitmapReadView v = gdi::ReadBitmapView(bitmap);
+  Raster r{v.width, v.height, {}};
+  for (int y = 0; y < v.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(v.bits + v.stride * y);
+    r.px.insert(r.px.end(), row, row + v.width);
+  }
+  return r;
+}
+
+Raster ControlPixels(const Harness& h) {
+  const Raster all = Read(h.form->Surface());
+  const TGIFImage& g = *h.gif;
+  Raster r{g.Width(), g.Height(), {}};
+  for (int y = g.Top(); y < g.Top() + g.Height(); ++y)
+    for (int x = g.Left(); x < g.Left() + g.Width(); ++x) r.px.push_back(all.at(x, y));
+  return r;
+}
+
 // The painting steps as written, from the control's buffers as they stand,
 // onto a copy of the form's surface through a context set up as a repaint's.
 Raster PlainPaint(const Harness& h) {
   const TGIFImage& g = *h.gif;
-  const Raster before = ReadBitmap(h.form->Surface());
+  const Raster before = Read(h.form->Surface());
   HBITMAP copy = CreateBitmap(before.width, before.height, 1, 32, before.px.data());
   HDC canvas = CreateCompatibleDC(0);
   const HBITMAP stock = SelectObject(canvas, copy);
@@ -71,7 +93,7 @@ Raster PlainPaint(const Harness& h) {
   }
   SelectObject(canvas, stock);
   DeleteDC(canvas);
-  const Raster after = ReadBitmap(copy);
+  const Raster after = Read(copy);
   DeleteObject(copy);
   Raster r{width, height, {}};
   for (int y = g.Top(); y < g.Top() + height; ++y)
@@ -113,7 +135,17 @@ struct Scenario {
 };
 
 // What the next step does.
-enum class Step { kTick, kJump, kInvalidate, kRecolour, kOption, kResize, kDrawBehind, kWriteView };
+enum class Step {
+  kTick,
+  kJump,
+  kInvalidate,
+  kRecolour,
+  kOption,
+  kResize,
+  kDrawBehind,
+  kWriteView,
+  kDrawOver
+};
 
 TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
@@ -137,8 +169,9 @@ TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
                         : pick < 72 ? Step::kRecolour
                         : pick < 80 ? Step::kOption
                         : pick < 86 ? Step::kResize
-                        : pick < 93 ? Step::kDrawBehind
-                                    : Step::kWriteView;
+                        : pick < 91 ? Step::kDrawBehind
+                        : pick < 95 ? Step::kWriteView
+                                    : Step::kDrawOver;
       TGIFImage& g = *h.gif;
       switch (what) {
         case Step::kTick:
@@ -196,9 +229,26 @@ TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
           g.Repaint();
           break;
         }
+        case Step::kDrawOver: {
+          // Something else draws over the control on the form, through a
+          // context or a writable view; the next repaint must cover it.
+          const int x = g.Left() + s.Uniform(0, g.Width()), y = g.Top() + s.Uniform(0, g.Height());
+          if (s.Chance(50)) {
+            HDC dc = gdi::CreateSurfaceDC(h.form->Surface());
+            PatBlt(dc, x, y, s.Uniform(1, 9), s.Uniform(1, 9),
+                   s.Chance(50) ? WHITENESS : BLACKNESS);
+            DeleteDC(dc);
+          } else {
+            const gdi::BitmapView v = gdi::ViewBitmap(h.form->Surface());
+            if (x < v.width && y < v.height)
+              reinterpret_cast<std::uint32_t*>(v.bits + v.stride * y)[x] ^= 0x005A5A5A;
+          }
+          g.Repaint();
+          break;
+        }
       }
       h.Pump();
-      ASSERT_EQ(Diff(h.ControlPixels(), PlainPaint(h)), "")
+      ASSERT_EQ(Diff(ControlPixels(h), PlainPaint(h)), "")
           << "seed " << seed << ", step " << step << ", action " << static_cast<int>(what);
     }
   }
