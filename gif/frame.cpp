@@ -58,6 +58,67 @@ void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
   }
   std::copy_n(last.quads.begin(), count, table);
 }
+// Bits set in a block of mask rows (their padding bits are 0).
+std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
+  std::size_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, mask + i, 8);
+    if (w == 0) continue;
+    // Counted in place: the baseline processor has no population count.
+    w -= (w >> 1) & 0x5555555555555555u;
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    bits += static_cast<std::size_t>((w * 0x0101010101010101u) >> 56);
+  }
+  for (; i < bytes; ++i) bits += static_cast<std::size_t>(std::popcount(mask[i]));
+  return bits;
+}
+
+// Pixels of index `transparent`, sixteen a step in byte lanes that are summed
+// before they can overflow.
+std::size_t PixelsOfIndex(const std::uint8_t* indices, int stride8, int width, int height,
+                          std::uint8_t transparent) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  const Bytes16 key = Bytes16{} + transparent;
+  std::size_t pixels = 0;
+  const int blocks = width / 16;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* p = indices + static_cast<std::size_t>(y) * stride8;
+    for (int left = blocks; left > 0;) {
+      const int run = std::min(left, 255);
+      Bytes16 lanes{};
+      for (const std::uint8_t* const stop = p + 16 * run; p != stop; p += 16) {
+        Bytes16 v;
+        std::memcpy(&v, p, 16);
+        lanes -= reinterpret_cast<Bytes16>(v == key);  // an equal lane is all ones: -1
+      }
+      for (int k = 0; k < 16; ++k) pixels += lanes[k];
+      left -= run;
+    }
+    for (int x = 16 * blocks; x < width; ++x, ++p) pixels += *p == transparent;
+  }
+  return pixels;
+}
+
+// How a transparent frame's picture is made black where its mask is white.
+enum class Blacken { kNothing, kByTable, kByBlit };
+
+// The decoder sets a mask bit only for a pixel of the transparent index, so
+// the table can blacken that index when there are as many bits as such
+// pixels (pixels the data never reached hold 0, raw codes above the indices
+// their low byte; neither is transparent). A sparse mask costs the blit
+// little, as it passes clear words.
+Blacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
+                     int maskStride, int width, int height, std::uint8_t transparent) {
+  const std::size_t bits = MaskBits(mask, static_cast<std::size_t>(maskStride) * height);
+  if (bits == 0) return Blacken::kNothing;
+  const std::size_t area = static_cast<std::size_t>(width) * height;
+  if (bits < area / 16) return Blacken::kByBlit;
+  return PixelsOfIndex(indices, stride8, width, height, transparent) == bits ? Blacken::kByTable
+                                                                             : Blacken::kByBlit;
+}
 }  // namespace
 
 TFrame::TFrame(TGIFImage* owner) : FOwner(owner) {
@@ -152,7 +213,15 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
   h.biSizeImage = static_cast<DWORD>(stride8) * FHeight;
   h.biClrUsed = static_cast<DWORD>(count);
   FillColorTable(info.bmiColors, FPalette, count);
-  SetBitmapFromDIB(*FBitmap, &info, indices.data(), count);
+  // Transparent pixels become black in the picture (premultiplied): through
+  // the table when the mask is exactly the pixels of the transparent index,
+  // else by a blit of the mask below; an empty mask needs neither.
+  const Blacken blacken = FTransparent
+                              ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride,
+                                             FWidth, FHeight, FTransparentIndex)
+                              : Blacken::kNothing;
+  SetBitmapFromDIB(*FBitmap, &info, indices.data(), count, false,
+                   blacken == Blacken::kByTable ? FTransparentIndex : -1);
 
   if (FTransparent) {
     h = BITMAPINFOHEADER{};
@@ -167,15 +236,19 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
     info.bmiColors[0] = {0, 0, 0, 0};
     info.bmiColors[1] = {255, 255, 255, 0};
     SetBitmapFromDIB(*FMask, &info, maskBits.data(), 2, true);
-    // Transparent pixels become black in the picture: premultiplied.
-    BitBlt(FBitmap->Canvas()->Handle(), 0, 0, FWidth, FHeight, FMask->Canvas()->Handle(), 0, 0,
-           DSTANDNOTSRC);
+    // Both canvases are made here either way, as the blit makes them: drawing
+    // the frame later makes no objects.
+    HDC picture = FBitmap->Canvas()->Handle();
+    HDC mask = FMask->Canvas()->Handle();
+    if (blacken == Blacken::kByBlit) {
+      BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC);
+    }
   }
   return true;
 }
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                              int count, bool monochrome) {
+                              int count, bool monochrome, int blackIndex) {
   DeleteObject(bitmap.ReleaseHandle());
   DeleteObject(bitmap.ReleasePalette());
   HDC screen = GetDC(0);
@@ -189,7 +262,14 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
   // A fresh memory context holds a monochrome bitmap, so bitmaps made for it
   // are monochrome; blits expand a mask's bits to black and white as before.
   HDC target = monochrome ? CreateCompatibleDC(0) : screen;
-  HBITMAP made = CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+  const BITMAPINFO* pixels = info;
+  BITMAPINFO blackened;
+  if (blackIndex >= 0 && blackIndex < count) {
+    blackened = *info;
+    blackened.bmiColors[blackIndex] = {0, 0, 0, 0};
+    pixels = &blackened;
+  }
+  HBITMAP made = CreateDIBitmap(target, &pixels->bmiHeader, CBM_INIT, bits, pixels, DIB_RGB_COLORS);
   if (monochrome) DeleteDC(target);
   SelectPalette(screen, old, FALSE);
   // The platform's limits: a bitmap that cannot be made is out of memory.

@@ -28,9 +28,11 @@ class TFrame : public vcl::TObject {
                          const std::uint8_t* globalPalette, const std::uint8_t* control);
 
   // The bitmap is compatible with the screen, or monochrome when
-  // `monochrome` (a mask needs one bit, not 32, per pixel).
+  // `monochrome` (a mask needs one bit, not 32, per pixel). Pixels of index
+  // `blackIndex` (when one of the table's) come out black; the palette keeps
+  // the table's colour for it.
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                               int count, bool monochrome = false);
+                               int count, bool monochrome = false, int blackIndex = -1);
   // A palette of the first `count` (at most 256) entries of the info's table.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 

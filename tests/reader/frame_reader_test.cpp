@@ -190,6 +190,37 @@ TEST_F(ReaderTest, RawCodeAboveTheIndicesIsNeverTransparent) {
   EXPECT_EQ(FrameIndices(Frame(1)), (std::vector<int>{44, -1}));
 }
 
+// Pixels the data never reaches hold index 0 but are not transparent, also
+// when 0 is the transparent index: they keep the colour of index 0.
+TEST_F(ReaderTest, PixelsPastShortDataAreNeverTransparent) {
+  const std::vector<std::uint8_t> written = {0, 5, 0};
+  GifBytes g;
+  g.Start(3, 2).Control(0, 0, 0).Descriptor(0, 0, 3, 2).Raw(LiteralData(8, written));
+  ASSERT_TRUE(Parse(g.Trailer().bytes()));
+  EXPECT_EQ(MaskValues(Frame(1)), (std::vector<int>{1, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(FrameIndices(Frame(1)), (std::vector<int>{-1, 5, -1, 0, 0, 0}));
+}
+
+// A few transparent pixels in a wide frame, and a frame all transparent:
+// black wherever the mask is white, the other colours kept.
+TEST_F(ReaderTest, SparseAndDenseMasksBlackenTheirPixels) {
+  for (int every : {40, 1}) {
+    std::vector<std::uint8_t> pixels(80);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint8_t>(i % every == 0 ? 6 : 1 + i % 5);
+    GifBytes g;
+    g.Start(40, 2).Control(0, 0, 6).Frame(0, 0, 40, 2, pixels);
+    ASSERT_TRUE(Parse(g.Trailer().bytes()));
+    std::vector<int> mask, picture;
+    for (std::uint8_t i : pixels) {
+      mask.push_back(i == 6);
+      picture.push_back(i == 6 ? -1 : i);
+    }
+    EXPECT_EQ(MaskValues(Frame(1)), mask) << every;
+    EXPECT_EQ(FrameIndices(Frame(1)), picture) << every;
+  }
+}
+
 TEST_F(ReaderTest, FramesWithoutLocalTableLeaveTheGlobalTableAlone) {
   GifBytes g;
   g.Start(2, 2).Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels, 1);
