@@ -34,10 +34,13 @@ std::uint64_t BitmapBytes(std::uint64_t width, std::uint64_t height, bool mono) 
   return (mono ? (width + 31) / 32 * 4 : width * 4) * height;
 }
 
+// Read through its state, not a view: a view marks the pixels as changed.
 std::uint64_t SelectedBitmapBytes(HDC dc) {
   if (dc == 0) return 0;
-  const gdi::BitmapView view = gdi::ViewBitmap(gdi::CurrentBitmap(dc));
-  return static_cast<std::uint64_t>(view.stride) * static_cast<std::uint64_t>(view.height);
+  const gdi::BitmapState state = gdi::GetBitmapState(gdi::CurrentBitmap(dc));
+  if (state.width == 0) return 0;
+  return BitmapBytes(static_cast<std::uint64_t>(state.width),
+                     static_cast<std::uint64_t>(state.height), state.bitsPerPixel == 1);
 }
 
 // What a frame about to be read will take: the bitmaps it keeps (its
