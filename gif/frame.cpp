@@ -20,8 +20,7 @@ std::uint16_t Word(const std::uint8_t* p) {
 }
 
 // The bytes a, b, c, d of a little-endian word as c, b, a, 0: red, green,
-// blue triples to blue, green, red quads and back. A frame fills two tables
-// of up to 256 entries, as much work as its decoding when it is small.
+// blue triples to blue, green, red quads and back.
 std::uint32_t SwapOuter(std::uint32_t v) {
   return __builtin_bswap32(v) >> 8;
 }
@@ -58,22 +57,27 @@ void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
   }
   std::copy_n(last.quads.begin(), count, table);
 }
+
 // Bits set in a block of mask rows (their padding bits are 0).
 std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
+  // Counted in place: the baseline processor has no population count, and
+  // std::popcount would call the runtime for every word.
+  const auto ones = [](std::uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555u;
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((w * 0x0101010101010101u) >> 56);
+  };
   std::size_t bits = 0;
   std::size_t i = 0;
   for (; i + 8 <= bytes; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, mask + i, 8);
-    if (w == 0) continue;
-    // Counted in place: the baseline processor has no population count.
-    w -= (w >> 1) & 0x5555555555555555u;
-    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
-    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    bits += static_cast<std::size_t>((w * 0x0101010101010101u) >> 56);
+    if (w != 0) bits += ones(w);
   }
-  for (; i < bytes; ++i) bits += static_cast<std::size_t>(std::popcount(mask[i]));
-  return bits;
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, mask + i, bytes - i);
+  return bits + ones(tail);
 }
 
 // Pixels of index `transparent`, sixteen a step in byte lanes that are summed
