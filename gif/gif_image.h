@@ -152,7 +152,7 @@ class TGIFImage : public vcl::TGraphicControl {
   TCompositeChanges FChanges;
   TPaintKey FPaintKey;
   TCanvasStamp FCanvasStamp;
-  void ShowScratch(int x, int y, int w, int h, const RECT* changed);
+  void ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed);
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);

@@ -135,19 +135,21 @@ void TGIFImage::PaintTransparent(int width, int height) {
   FChanges.Reset(FImageDC, FMaskDC);
   key.bufferState = gdi::GetBitmapState(key.buffer);
   FPaintKey = key;
-  ShowScratch(x, y, w, h, known ? &r : nullptr);
+  ShowBuffer(scratch, x, y, w, h, known ? &r : nullptr);
 }
 
-// The scratch to the canvas at (x, y), w x h. When the canvas still holds
-// what the last copy put there, at the same place and clip, only the
-// scratch pixels within `changed` (null: all of them) changed since.
-void TGIFImage::ShowScratch(int x, int y, int w, int h, const RECT* changed) {
+// A buffer to the canvas at (x, y), w x h. When the canvas still holds what
+// the last copy of this buffer put there, at the same place and clip, only
+// the buffer's pixels within `changed` (null: all of them) changed since.
+void TGIFImage::ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed) {
   TCanvasStamp stamp{};
   stamp.surface = BitmapOf(FCanvasDC);
-  stamp.buffer = BitmapOf(FScratchDC);
+  stamp.buffer = BitmapOf(buffer);
   stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
   GetViewportOrgEx(FCanvasDC, &stamp.origin);
   GetClipBox(FCanvasDC, &stamp.clip);
+  stamp.text = GetTextColor(FCanvasDC);
+  stamp.back = GetBkColor(FCanvasDC);
   stamp.x = x;
   stamp.y = y;
   stamp.width = w;
@@ -155,7 +157,7 @@ void TGIFImage::ShowScratch(int x, int y, int w, int h, const RECT* changed) {
   RECT r{0, 0, w, h};
   if (changed != nullptr && stamp.surface && stamp == FCanvasStamp) r = *changed;
   if (!Empty(r)) {
-    BitBlt(FCanvasDC, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, FScratchDC, r.left,
+    BitBlt(FCanvasDC, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, buffer, r.left,
            r.top, SRCCOPY);
   }
   stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
@@ -201,7 +203,7 @@ void TGIFImage::PaintOpaque(int width, int height) {
     FChanges.Reset(FImageDC, FMaskDC);
     key.bufferState = gdi::GetBitmapState(key.buffer);
     FPaintKey = key;
-    ShowScratch(0, 0, width, height, known ? &r : nullptr);
+    ShowBuffer(scratch, 0, 0, width, height, known ? &r : nullptr);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
     const int rows = height / FImageHeight + 1;
@@ -212,11 +214,16 @@ void TGIFImage::PaintOpaque(int width, int height) {
                FImageDC, 0, 0, SRCCOPY);
       }
     }
-  } else if (FCenter) {
-    BitBlt(FCanvasDC, (width - FImageWidth) / 2, (height - FImageHeight) / 2, FImageWidth,
-           FImageHeight, FImageDC, 0, 0, SRCCOPY);
   } else {
-    BitBlt(FCanvasDC, 0, 0, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCCOPY);
+    // One copy of the image buffer, centred or at the top-left corner: of a
+    // canvas that still holds the last one, only the composite's changes.
+    const int x = FCenter ? (width - FImageWidth) / 2 : 0;
+    const int y = FCenter ? (height - FImageHeight) / 2 : 0;
+    const bool known = FChanges.Known(FImageDC, FMaskDC);
+    const RECT r = ChangedTarget(FImageWidth, FImageHeight);
+    FChanges.Reset(FImageDC, FMaskDC);
+    FPaintKey = TPaintKey{};  // the scratch missed the changes just taken
+    ShowBuffer(FImageDC, x, y, FImageWidth, FImageHeight, known ? &r : nullptr);
   }
 }
 

@@ -48,22 +48,23 @@ struct TPaintKey {
   friend bool operator==(const TPaintKey&, const TPaintKey&) = default;
 };
 
-// Where the kept buffer was last copied to the canvas, and the canvas's
-// version right after: while nothing else drew into the canvas (or viewed
-// it writably) it still holds the buffer there, so only the buffer's changed
-// pixels need copying again.
+// Where a buffer (the scratch, or the image buffer of an opaque picture) was
+// last copied to the canvas, and the canvas's version right after: while
+// nothing else drew into the canvas (or viewed it writably) it still holds
+// the buffer there, so only the buffer's changed pixels need copying again.
 struct TCanvasStamp {
   HBITMAP surface, buffer;
   gdi::BitmapState surfaceState;
   POINT origin;
   RECT clip{};
+  COLORREF text = 0, back = 0;  // what a mono buffer would become
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const TCanvasStamp& a, const TCanvasStamp& b) {
     return a.surface == b.surface && a.buffer == b.buffer && a.surfaceState == b.surfaceState &&
-           a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.clip.left == b.clip.left &&
-           a.clip.top == b.clip.top && a.clip.right == b.clip.right &&
-           a.clip.bottom == b.clip.bottom && a.x == b.x && a.y == b.y && a.width == b.width &&
-           a.height == b.height;
+           a.text == b.text && a.back == b.back && a.origin.x == b.origin.x &&
+           a.origin.y == b.origin.y && a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
+           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom && a.x == b.x &&
+           a.y == b.y && a.width == b.width && a.height == b.height;
   }
 };
 

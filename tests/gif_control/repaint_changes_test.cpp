@@ -144,7 +144,8 @@ enum class Step {
   kResize,
   kDrawBehind,
   kWriteView,
-  kDrawOver
+  kDrawOver,
+  kRewind
 };
 
 TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
@@ -169,9 +170,10 @@ TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
                         : pick < 72 ? Step::kRecolour
                         : pick < 80 ? Step::kOption
                         : pick < 86 ? Step::kResize
-                        : pick < 91 ? Step::kDrawBehind
-                        : pick < 95 ? Step::kWriteView
-                                    : Step::kDrawOver;
+                        : pick < 87 ? Step::kDrawBehind
+                        : pick < 89 ? Step::kWriteView
+                        : pick < 92 ? Step::kDrawOver
+                                    : Step::kRewind;
       TGIFImage& g = *h.gif;
       switch (what) {
         case Step::kTick:
@@ -246,6 +248,13 @@ TEST(RepaintChanges, EveryStepShowsWhatThePaintingStepsGive) {
           g.Repaint();
           break;
         }
+        case Step::kRewind:
+          // Frame 1 drawn again and the control invalidated, and before the
+          // paint comes the placement may change too.
+          g.SetAnimate(true);
+          g.SetAnimate(false);
+          if (s.Chance(50)) g.SetStretch(!g.Stretch());
+          break;
       }
       h.Pump();
       ASSERT_EQ(Diff(ControlPixels(h), PlainPaint(h)), "")
