@@ -283,6 +283,7 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
 
 HPALETTE TFrame::CreateDIBPalette(const BITMAPINFO* info, int count) {
   // The block for the largest table, on the stack: a frame makes two.
+  if (count < 0 || count > 256) return HPALETTE{};  // more than a table holds
   alignas(LOGPALETTE) std::array<std::uint8_t, 8 + 4 * 256> block{};
   auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
   palette->palVersion = 0x300;

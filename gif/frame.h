@@ -33,7 +33,8 @@ class TFrame : public vcl::TObject {
   // the table's colour for it.
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
                                int count, bool monochrome = false, int blackIndex = -1);
-  // A palette of the first `count` (at most 256) entries of the info's table.
+  // A palette of the first `count` entries of the info's table; none (0)
+  // for a count outside 0 .. 256.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 
   std::int32_t FLeft = 0;

@@ -221,6 +221,19 @@ TEST_F(ReaderTest, SparseAndDenseMasksBlackenTheirPixels) {
   }
 }
 
+TEST_F(ReaderTest, PaletteOfMoreEntriesThanATableHoldsIsNone) {
+  BITMAPINFO info{};
+  info.bmiColors[255] = {1, 2, 3, 0};
+  EXPECT_FALSE(TFrame::CreateDIBPalette(&info, 257));
+  EXPECT_FALSE(TFrame::CreateDIBPalette(&info, -1));
+  HPALETTE full = TFrame::CreateDIBPalette(&info, 256);
+  PALETTEENTRY last{};
+  ASSERT_EQ(GetPaletteEntries(full, 255, 1, &last), 1u);
+  EXPECT_EQ(last.peRed, 3);
+  EXPECT_EQ(last.peBlue, 1);
+  EXPECT_TRUE(DeleteObject(full));
+}
+
 TEST_F(ReaderTest, FramesWithoutLocalTableLeaveTheGlobalTableAlone) {
   GifBytes g;
   g.Start(2, 2).Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels, 1);
