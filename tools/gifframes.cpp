@@ -30,8 +30,8 @@ bool WritePam(const std::string& path, const TGIFImage& gif) {
   const int w = gif.FImageWidth;
   const int h = gif.FImageHeight;
   gdi::BitmapView image = gdi::ViewBitmap(gdi::CurrentBitmap(gif.FImageDC));
-  gdi::BitmapView mask = gif.FMaskDC ? gdi::ViewBitmap(gdi::CurrentBitmap(gif.FMaskDC))
-                                     : gdi::BitmapView{};
+  gdi::BitmapView mask =
+      gif.FMaskDC ? gdi::ViewBitmap(gdi::CurrentBitmap(gif.FMaskDC)) : gdi::BitmapView{};
   std::vector<std::uint8_t> data(static_cast<std::size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {

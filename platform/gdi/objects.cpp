@@ -7,7 +7,9 @@
 
 namespace gdi::detail {
 
-void FreeDeleter::operator()(std::uint8_t* p) const { FreeBlock(p, bytes); }
+void FreeDeleter::operator()(std::uint8_t* p) const {
+  FreeBlock(p, bytes);
+}
 
 namespace {
 bool g_stockBitmapCreated = false;
