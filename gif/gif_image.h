@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gif/encode_state.h"
@@ -152,6 +153,8 @@ class TGIFImage : public vcl::TGraphicControl {
   TCompositeChanges FChanges;
   TPaintKey FPaintKey;
   TCanvasStamp FCanvasStamp;
+  template <class Compose>
+  std::optional<RECT> RecomposeScratch(TPaintKey key, int w, int h, Compose compose);
   void ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed);
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);

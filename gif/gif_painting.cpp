@@ -122,20 +122,29 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.back = BitmapOf(FBackDC);
   key.backState = gdi::GetBitmapState(key.back);
   key.buffer = BitmapOf(scratch);
+  const std::optional<RECT> changed =
+      RecomposeScratch(key, w, h, [&] { ComposeTransparent(x, y, w, h); });
+  ShowBuffer(scratch, x, y, w, h, changed ? &*changed : nullptr);
+}
+
+// The scratch composed again through `compose`: in full, or, while it still
+// holds what `key` describes, under a clip to the pixels the composite's noted
+// changes reach. Then the key is kept. Returns that changed part, or nothing
+// when the whole scratch was composed.
+template <class Compose>
+std::optional<RECT> TGIFImage::RecomposeScratch(TPaintKey key, int w, int h, Compose compose) {
   key.bufferState = gdi::GetBitmapState(key.buffer);
   const bool known = key.path != kNone && key == FPaintKey && FChanges.Known(FImageDC, FMaskDC);
   const RECT r = known ? ChangedTarget(w, h) : RECT{0, 0, w, h};
-  if (!known) {
-    ComposeTransparent(x, y, w, h);
-  } else if (!Empty(r)) {
-    IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
-    ComposeTransparent(x, y, w, h);
-    SelectClipRgn(scratch, nullptr);
+  if (!Empty(r)) {
+    if (known) IntersectClipRect(FScratchDC, r.left, r.top, r.right, r.bottom);
+    compose();
+    if (known) SelectClipRgn(FScratchDC, nullptr);
   }
   FChanges.Reset(FImageDC, FMaskDC);
   key.bufferState = gdi::GetBitmapState(key.buffer);
   FPaintKey = key;
-  ShowBuffer(scratch, x, y, w, h, known ? &r : nullptr);
+  return known ? std::optional<RECT>(r) : std::nullopt;
 }
 
 // A buffer to the canvas at (x, y), w x h. When the canvas still holds what
@@ -192,18 +201,10 @@ void TGIFImage::PaintOpaque(int width, int height) {
     key.imageHeight = FImageHeight;
     key.stretchMode = mode;
     key.buffer = BitmapOf(scratch);
-    key.bufferState = gdi::GetBitmapState(key.buffer);
-    const bool known = key == FPaintKey && FChanges.Known(FImageDC, FMaskDC);
-    const RECT r = known ? ChangedTarget(width, height) : RECT{0, 0, width, height};
-    if (!Empty(r)) {
-      if (known) IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
+    const std::optional<RECT> changed = RecomposeScratch(key, width, height, [&] {
       StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
-      if (known) SelectClipRgn(scratch, nullptr);
-    }
-    FChanges.Reset(FImageDC, FMaskDC);
-    key.bufferState = gdi::GetBitmapState(key.buffer);
-    FPaintKey = key;
-    ShowBuffer(scratch, 0, 0, width, height, known ? &r : nullptr);
+    });
+    ShowBuffer(scratch, 0, 0, width, height, changed ? &*changed : nullptr);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
     const int rows = height / FImageHeight + 1;
