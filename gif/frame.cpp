@@ -6,18 +6,14 @@
 #include <bit>
 #include <cstring>
 
+#include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_decoder.h"
 #include "platform/vcl/memory.h"
 #include "platform/vcl/sysutils.h"
 
 namespace {
-constexpr std::array<std::uint16_t, 16> kPowersOfTwo = {
-    1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
-
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+using gif::kPowersOfTwo;
 
 // The bytes a, b, c, d of a little-endian word as c, b, a, 0: red, green,
 // blue triples to blue, green, red quads and back.
@@ -151,20 +147,42 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
                        const std::uint8_t* globalPalette, const std::uint8_t* control) {
   // The caller has checked that the descriptor and any local table lie in
   // the data.
+  if (!ReadDescriptor(position, globalPalette)) return false;
+  ApplyControl(control);
+  if (FDisposal == 3) MakeSavedBitmaps();
+
+  const int stride8 = gif::Stride8(FWidth);
+  const int maskStride = gif::MaskStride(FWidth);
+  vcl::TBuffer indices(static_cast<std::size_t>(stride8) * FHeight);
+  vcl::TBuffer maskBits;
+  if (FTransparent) {
+    FMask = std::make_unique<vcl::TBitmap>();
+    maskBits = vcl::TBuffer(static_cast<std::size_t>(maskStride) * FHeight);
+  }
+  // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
+  Decompress(position, end, indices.data(), FTransparent ? maskBits.data() : nullptr, stride8,
+             maskStride);
+  // A frame without pixels keeps its timing and disposal but no picture.
+  if (FWidth == 0 || FHeight == 0) return true;
+  MakeBitmaps(indices.data(), maskBits.data());
+  return true;
+}
+
+bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
   std::array<std::uint8_t, 10> descriptor;
   std::memcpy(descriptor.data(), position, descriptor.size());
   position += descriptor.size();
   if (descriptor[0] != 0x2C) return false;
-  FLeft = Word(&descriptor[1]);
-  FTop = Word(&descriptor[3]);
-  FWidth = Word(&descriptor[5]);
-  FHeight = Word(&descriptor[7]);
+  FLeft = gif::ReadWord(&descriptor[1]);
+  FTop = gif::ReadWord(&descriptor[3]);
+  FWidth = gif::ReadWord(&descriptor[5]);
+  FHeight = gif::ReadWord(&descriptor[7]);
   const std::uint8_t packed = descriptor[9];
   if (packed & 0x80) {
     FHasLocalPalette = true;
     FColorBits = (packed & 7) + 1;
     FLocalPalette = std::make_unique<std::array<std::uint8_t, 768>>();
-    const std::size_t bytes = 3u * kPowersOfTwo[FColorBits];
+    const std::size_t bytes = gif::ColorTableBytes(packed);
     std::memcpy(FLocalPalette->data(), position, bytes);
     position += bytes;
     FPalette = FLocalPalette->data();
@@ -174,36 +192,32 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
     FColorBits = 0;
   }
   FInterlaced = (packed & 0x40) != 0;
+  return true;
+}
+
+void TFrame::ApplyControl(const std::uint8_t* control) {
   const int disposal = (control[1] >> 2) & 7;
+  // Quirk "disposal-above-3": read as 2, restore to the background.
   FDisposal = static_cast<std::uint8_t>(disposal <= 3 ? disposal : 2);
-  FDelay = std::max(Word(&control[2]) * 10, 1);
+  // Quirk "every-image-a-frame": a delay of 0 plays for 1 ms.
+  FDelay = std::max(gif::ReadWord(&control[2]) * 10, 1);
   FTransparent = (control[1] & 1) != 0;
   FTransparentIndex = control[4];
+}
 
-  if (FDisposal == 3) {
-    FSavedBitmap = std::make_unique<vcl::TBitmap>();
-    FSavedBitmap->SetWidth(FWidth);
-    FSavedBitmap->SetHeight(FHeight);
-    FSavedMask = std::make_unique<vcl::TBitmap>();
-    FSavedMask->SetMonochrome(true);
-    FSavedMask->SetWidth(FWidth);
-    FSavedMask->SetHeight(FHeight);
-  }
+void TFrame::MakeSavedBitmaps() {
+  FSavedBitmap = std::make_unique<vcl::TBitmap>();
+  FSavedBitmap->SetWidth(FWidth);
+  FSavedBitmap->SetHeight(FHeight);
+  FSavedMask = std::make_unique<vcl::TBitmap>();
+  FSavedMask->SetMonochrome(true);
+  FSavedMask->SetWidth(FWidth);
+  FSavedMask->SetHeight(FHeight);
+}
 
-  const int stride8 = (FWidth + 3) / 4 * 4;
-  const int maskStride = (FWidth + 31) / 32 * 4;
-  vcl::TBuffer indices(static_cast<std::size_t>(stride8) * FHeight);
-  vcl::TBuffer maskBits;
-  if (FTransparent) {
-    FMask = std::make_unique<vcl::TBitmap>();
-    maskBits = vcl::TBuffer(static_cast<std::size_t>(maskStride) * FHeight);
-  }
-
-  Decompress(position, end, indices.data(), FTransparent ? maskBits.data() : nullptr, stride8,
-             maskStride);
-  // A frame without pixels keeps its timing and disposal but no picture.
-  if (FWidth == 0 || FHeight == 0) return true;
-
+void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits) {
+  const int stride8 = gif::Stride8(FWidth);
+  const int maskStride = gif::MaskStride(FWidth);
   const int colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
   const int count = kPowersOfTwo[colorBits];
   BITMAPINFO info{};
@@ -220,35 +234,32 @@ bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
   // Transparent pixels become black in the picture (premultiplied): through
   // the table when the mask is exactly the pixels of the transparent index,
   // else by a blit of the mask below; an empty mask needs neither.
-  const Blacken blacken = FTransparent
-                              ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride,
-                                             FWidth, FHeight, FTransparentIndex)
-                              : Blacken::kNothing;
-  SetBitmapFromDIB(*FBitmap, &info, indices.data(), count, false,
+  const Blacken blacken = FTransparent ? HowToBlacken(indices, stride8, maskBits, maskStride,
+                                                      FWidth, FHeight, FTransparentIndex)
+                                       : Blacken::kNothing;
+  SetBitmapFromDIB(*FBitmap, &info, indices, count, false,
                    blacken == Blacken::kByTable ? FTransparentIndex : -1);
+  if (!FTransparent) return;
 
-  if (FTransparent) {
-    h = BITMAPINFOHEADER{};
-    h.biSize = 40;
-    h.biWidth = FWidth;
-    h.biHeight = -FHeight;
-    h.biPlanes = 1;
-    h.biBitCount = 1;
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(maskStride) * FHeight;
-    h.biClrUsed = 2;
-    info.bmiColors[0] = {0, 0, 0, 0};
-    info.bmiColors[1] = {255, 255, 255, 0};
-    SetBitmapFromDIB(*FMask, &info, maskBits.data(), 2, true);
-    // Both canvases are made here either way, as the blit makes them: drawing
-    // the frame later makes no objects.
-    HDC picture = FBitmap->Canvas()->Handle();
-    HDC mask = FMask->Canvas()->Handle();
-    if (blacken == Blacken::kByBlit) {
-      BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC);
-    }
+  h = BITMAPINFOHEADER{};
+  h.biSize = 40;
+  h.biWidth = FWidth;
+  h.biHeight = -FHeight;
+  h.biPlanes = 1;
+  h.biBitCount = 1;
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<DWORD>(maskStride) * FHeight;
+  h.biClrUsed = 2;
+  info.bmiColors[0] = {0, 0, 0, 0};
+  info.bmiColors[1] = {255, 255, 255, 0};
+  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true);
+  // Both canvases are made here either way, as the blit makes them: drawing
+  // the frame later makes no objects.
+  HDC picture = FBitmap->Canvas()->Handle();
+  HDC mask = FMask->Canvas()->Handle();
+  if (blacken == Blacken::kByBlit) {
+    BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC);
   }
-  return true;
 }
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,

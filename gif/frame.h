@@ -37,6 +37,14 @@ class TFrame : public vcl::TObject {
   // for a count outside 0 .. 256.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 
+  // ReadFrame's steps: the descriptor with its local colour table, the
+  // graphic-control bytes, the bitmaps a disposal of 3 saves into, and the
+  // picture and mask from the decoded buffers.
+  bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
+  void ApplyControl(const std::uint8_t* control);
+  void MakeSavedBitmaps();
+  void MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits);
+
   std::int32_t FLeft = 0;
   std::int32_t FTop = 0;
   std::int32_t FWidth = 0;

@@ -162,6 +162,9 @@ class TGIFImage : public vcl::TGraphicControl {
   RECT ChangedTarget(int w, int h) const;
 
   void FreeFrames();
+  // The load's image and mask buffers for the logical image, and the
+  // display state that depends on its size.
+  void MakeComposite();
   // Selects the saved bitmap back, deletes the control's own, deletes the DC.
   static void ReleaseBuffer(HDC& dc, HBITMAP& oldBitmap);
 };

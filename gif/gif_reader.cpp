@@ -5,14 +5,12 @@
 #include <array>
 #include <cstring>
 
+#include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
 
 namespace {
-
-constexpr std::array<std::uint16_t, 16> kPowersOfTwo = {
-    1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 
 // Passes sub-blocks up to and including the zero terminator; false when the
 // data ends first (p is then at end).
@@ -87,6 +85,160 @@ void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t i
   gdi::ReleaseMemory(static_cast<std::size_t>(bytes));
 }
 
+// One forward pass over the blocks after the screen descriptor: each turn
+// looks at the byte at the position and hands the block to its function,
+// which passes it and tells whether the walk goes on. Every read stays
+// before `end`; data that stops inside a block ends the walk.
+class TBlockWalk {
+ public:
+  TBlockWalk(TGIFImage& image, const std::uint8_t* p, const std::uint8_t* end)
+      : image_(image), p_(p), end_(end) {}
+
+  // Header and screen descriptor; false when the data is no GIF. Leaves
+  // the position after the global colour table.
+  bool ReadScreen();
+  void Run() {
+    while (p_ < end_ && ReadBlock()) {
+    }
+  }
+  std::int32_t ScreenWidth() const { return screenWidth_; }
+  std::int32_t ScreenHeight() const { return screenHeight_; }
+
+ private:
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+  bool ReadBlock();
+  bool ReadExtension();
+  bool ReadGraphicControl();
+  bool ReadApplication();
+  bool SkipComment();
+  bool SkipPlainText();
+  bool ReadImage();
+
+  TGIFImage& image_;
+  const std::uint8_t* p_;
+  const std::uint8_t* const end_;
+  std::int32_t screenWidth_ = 0;
+  std::int32_t screenHeight_ = 0;
+  // The pending control bytes: the last graphic control extension's six,
+  // handed to the next image and zeroed after it.
+  std::array<std::uint8_t, 6> pending_{};
+  // The logical image as far as the frames read so far reach, for the
+  // memory check before each frame.
+  std::int64_t reachedWidth_ = 0;
+  std::int64_t reachedHeight_ = 0;
+};
+
+bool TBlockWalk::ReadScreen() {
+  // Shorter than header and screen descriptor: refused like a non-GIF. The
+  // version bytes are not looked at.
+  if (Left() < 13 || std::memcmp(p_, "GIF", 3) != 0) return false;
+  p_ += 6;
+  screenWidth_ = gif::ReadWord(p_);
+  screenHeight_ = gif::ReadWord(p_ + 2);
+  const std::uint8_t packed = p_[4];
+  p_ += 7;
+  CheckFits({}, screenWidth_, screenHeight_, false, image_.FImageDC, image_.FMaskDC);
+  reachedWidth_ = screenWidth_;
+  reachedHeight_ = screenHeight_;
+  if (packed & 0x80) {
+    image_.FColorBits = (packed & 7) + 1;
+    // A cut table is kept as far as it goes; the walk then finds no block.
+    const std::size_t bytes = std::min(gif::ColorTableBytes(packed), Left());
+    std::memcpy(image_.FGlobalPalette.data(), p_, bytes);
+    p_ += bytes;
+  } else {
+    image_.FGlobalPalette.fill(0);
+  }
+  return true;
+}
+
+bool TBlockWalk::ReadBlock() {
+  if (*p_ == 0x21) return ReadExtension();
+  if (*p_ == 0x2C) return ReadImage();
+  // Quirk "stray-byte-ends": the trailer, or a byte that starts no block.
+  return false;
+}
+
+bool TBlockWalk::ReadExtension() {
+  if (Left() < 2) return false;
+  switch (p_[1]) {
+    case 0xF9:
+      return ReadGraphicControl();
+    case 0xFE:
+      return SkipComment();
+    case 0xFF:
+      return ReadApplication();
+    case 0x01:
+      return SkipPlainText();
+    default:
+      // Quirk "unknown-extension-ends": its length is not trusted.
+      return false;
+  }
+}
+
+bool TBlockWalk::ReadGraphicControl() {
+  // Quirk "gce-fixed-length": 8 bytes whatever its block size byte says.
+  if (Left() < 8) return false;
+  std::memcpy(pending_.data(), p_ + 2, pending_.size());
+  p_ += 8;
+  return true;
+}
+
+bool TBlockWalk::ReadApplication() {
+  // Quirk "netscape-loop-only": only the looping extension is read.
+  if (Left() < 14 || std::memcmp(p_ + 3, "NETSCAPE", 8) != 0 || std::memcmp(p_ + 11, "2.0", 3) != 0)
+    return SkipPlainText();
+  if (Left() < 18) return false;
+  image_.FLoopCount = gif::ReadWord(p_ + 16);
+  // Sub-block by sub-block, so a further sub-block is passed too.
+  p_ += 2;
+  return SkipSubBlocks(p_, end_);
+}
+
+bool TBlockWalk::SkipComment() {
+  p_ += 2;
+  return SkipSubBlocks(p_, end_);
+}
+
+// Also any application extension but the looping one.
+bool TBlockWalk::SkipPlainText() {
+  // Quirk "plain-text-skipped": its text is never drawn. The header
+  // sub-block by its length byte, then the data sub-blocks.
+  p_ += 2;
+  if (p_ >= end_ || static_cast<std::size_t>(end_ - p_ - 1) < *p_) return false;
+  p_ += 1 + *p_;
+  return SkipSubBlocks(p_, end_);
+}
+
+bool TBlockWalk::ReadImage() {
+  // Quirk "at-most-256-images": the 257th and all after it are not read.
+  if (image_.FFrameCount == TGIFImage::kMaxFrames) return false;
+  // Quirk "cut-table-drops-frame": no frame for a cut descriptor or table.
+  if (Left() < 10) return false;
+  const std::uint8_t packed = p_[9];
+  const std::size_t table = (packed & 0x80) ? gif::ColorTableBytes(packed) : 0;
+  if (Left() < 10 + table) return false;
+  const std::uint16_t width = gif::ReadWord(p_ + 5);
+  const std::uint16_t height = gif::ReadWord(p_ + 7);
+  reachedWidth_ = std::max<std::int64_t>(reachedWidth_, gif::ReadWord(p_ + 1) + width);
+  reachedHeight_ = std::max<std::int64_t>(reachedHeight_, gif::ReadWord(p_ + 3) + height);
+  const bool transparent = (pending_[1] & 1) != 0;
+  const bool savesUnder = ((pending_[1] >> 2) & 7) == 3;
+  CheckFits(CostOf(width, height, transparent, savesUnder), reachedWidth_, reachedHeight_,
+            image_.FTransparent || transparent, image_.FImageDC, image_.FMaskDC);
+  // Quirk "every-image-a-frame": 0-delay images included.
+  ++image_.FFrameCount;
+  auto& cell = image_.FFrames[image_.FFrameCount - 1];
+  cell = std::make_unique<TFrameCell>();
+  cell->Frame = std::make_unique<TFrame>(&image_);
+  TFrame& frame = *cell->Frame;
+  frame.ReadFrame(p_, end_, image_.FGlobalPalette.data(), pending_.data());
+  image_.FColorBits = std::max(image_.FColorBits, frame.FColorBits);
+  image_.FTransparent = image_.FTransparent || frame.FTransparent;
+  pending_.fill(0);
+  return true;
+}
+
 }  // namespace
 
 void TGIFImage::SetFileName(const std::string& value) {
@@ -114,7 +266,6 @@ bool TGIFImage::LoadFromFile(const std::string& fileName) {
 bool TGIFImage::ParseStream() {
   FStatus = gsParse;
   ClearFrames();
-  std::array<std::uint8_t, 6> pending{};
   if (FStream->Size() == 0) {
     FStatus = gsNothing;
     return false;
@@ -124,94 +275,30 @@ bool TGIFImage::ParseStream() {
     ~EmptyStream() { stream.Clear(); }
   } emptyStream{*FStream};
 
-  const std::uint8_t* p = FStream->Memory();
-  const std::uint8_t* const end = p + FStream->Size();
-  // Shorter than header and screen descriptor: refused like a non-GIF.
-  if (end - p < 13 || std::memcmp(p, "GIF", 3) != 0) return false;
-  p += 6;
-  const std::int32_t screenWidth = p[0] | (p[1] << 8);
-  const std::int32_t screenHeight = p[2] | (p[3] << 8);
-  const std::uint8_t screenPacked = p[4];
-  p += 7;
-  CheckFits({}, screenWidth, screenHeight, false, FImageDC, FMaskDC);
+  TBlockWalk walk(*this, FStream->Memory(), FStream->Memory() + FStream->Size());
+  if (!walk.ReadScreen()) return false;
+  walk.Run();
 
-  bool dataEnded = false;
-  if (screenPacked & 0x80) {
-    FColorBits = (screenPacked & 7) + 1;
-    std::size_t bytes = 3u * kPowersOfTwo[FColorBits];
-    if (static_cast<std::size_t>(end - p) < bytes) {
-      bytes = static_cast<std::size_t>(end - p);
-      dataEnded = true;
-    }
-    std::memcpy(FGlobalPalette.data(), p, bytes);
-    p += bytes;
-  } else {
-    FGlobalPalette.fill(0);
-  }
-
-  std::int64_t imageWidth = screenWidth;
-  std::int64_t imageHeight = screenHeight;
-  while (!dataEnded && p < end) {
-    const std::uint8_t* const turn = p;
-    const std::size_t left = static_cast<std::size_t>(end - p);
-    if (*p == 0x21) {
-      if (left < 2) break;
-      const std::uint8_t label = p[1];
-      if (label == 0xF9) {
-        if (left < 8) break;
-        std::memcpy(pending.data(), p + 2, pending.size());
-        p += 8;
-      } else if (label == 0xFE) {
-        p += 2;
-        dataEnded = !SkipSubBlocks(p, end);
-      } else if (label == 0xFF && left >= 14 && std::memcmp(p + 3, "NETSCAPE", 8) == 0 &&
-                 std::memcmp(p + 11, "2.0", 3) == 0) {
-        if (left < 18) break;
-        FLoopCount = p[16] | (p[17] << 8);
-        // Sub-block by sub-block, so a further sub-block is passed too.
-        p += 2;
-        dataEnded = !SkipSubBlocks(p, end);
-      } else if (label == 0x01 || label == 0xFF) {
-        // The header sub-block by its length byte, then the data sub-blocks.
-        p += 2;
-        if (p >= end || static_cast<std::size_t>(end - p - 1) < *p) break;
-        p += 1 + *p;
-        dataEnded = !SkipSubBlocks(p, end);
-      }
-    } else if (*p == 0x2C) {
-      if (FFrameCount == kMaxFrames) break;
-      if (left < 10) break;
-      const std::uint8_t packed = p[9];
-      const std::size_t table = (packed & 0x80) ? 3u * kPowersOfTwo[(packed & 7) + 1] : 0;
-      if (left < 10 + table) break;
-      imageWidth = std::max<std::int64_t>(imageWidth, (p[1] | (p[2] << 8)) + (p[5] | (p[6] << 8)));
-      imageHeight =
-          std::max<std::int64_t>(imageHeight, (p[3] | (p[4] << 8)) + (p[7] | (p[8] << 8)));
-      const bool transparent = (pending[1] & 1) != 0;
-      const bool savesUnder = ((pending[1] >> 2) & 7) == 3;
-      CheckFits(CostOf(p[5] | (p[6] << 8), p[7] | (p[8] << 8), transparent, savesUnder), imageWidth,
-                imageHeight, FTransparent || transparent, FImageDC, FMaskDC);
-      ++FFrameCount;
-      FFrames[FFrameCount - 1] = std::make_unique<TFrameCell>();
-      FFrames[FFrameCount - 1]->Frame = std::make_unique<TFrame>(this);
-      TFrame& frame = *FFrames[FFrameCount - 1]->Frame;
-      frame.ReadFrame(p, end, FGlobalPalette.data(), pending.data());
-      FColorBits = std::max(FColorBits, frame.FColorBits);
-      FTransparent = FTransparent || frame.FTransparent;
-      pending.fill(0);
-    } else {
-      break;  // the trailer, or a byte that starts no block
-    }
-    if (p == turn) break;
-  }
-
-  FImageWidth = screenWidth;
-  FImageHeight = screenHeight;
+  // Quirk "image-widened": the logical image reaches every frame's edge.
+  FImageWidth = walk.ScreenWidth();
+  FImageHeight = walk.ScreenHeight();
   for (int k = 1; k <= FFrameCount; ++k) {
     const TFrame& f = *Frame(k);
     FImageWidth = std::max(FImageWidth, f.FLeft + f.FWidth);
     FImageHeight = std::max(FImageHeight, f.FTop + f.FHeight);
   }
+  MakeComposite();
+  FTimer->SetInterval(1);
+  Changing();
+  DrawCurrentFrame();
+  Change();
+  FStream->Clear();
+  FStatus = gsOk;
+  Invalidate();
+  return true;
+}
+
+void TGIFImage::MakeComposite() {
   ReleaseBuffer(FImageDC, FImageOldBitmap);
   FCanvasDC = Canvas()->Handle();
   FImageDC = CreateCompatibleDC(FCanvasDC);
@@ -233,6 +320,7 @@ bool TGIFImage::ParseStream() {
   // The image buffer starts black: CreateCompatibleBitmap zero-fills, so no
   // BLACKNESS pass over it (a third of a large still picture's load).
   ReleaseBuffer(FMaskDC, FMaskOldBitmap);
+  // Quirk "mask-only-if-transparent": without one, uncovered pixels are black.
   if (FTransparent) {
     FMaskDC = CreateCompatibleDC(FCanvasDC);
     HBITMAP mask = CreateBitmap(FImageWidth, FImageHeight, 1, 1, nullptr);
@@ -240,12 +328,4 @@ bool TGIFImage::ParseStream() {
     FMaskOldBitmap = SelectObject(FMaskDC, mask);
     PatBlt(FMaskDC, 0, 0, FImageWidth, FImageHeight, WHITENESS);
   }
-  FTimer->SetInterval(1);
-  Changing();
-  DrawCurrentFrame();
-  Change();
-  FStream->Clear();
-  FStatus = gsOk;
-  Invalidate();
-  return true;
 }

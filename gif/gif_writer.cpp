@@ -50,6 +50,113 @@ struct TFramePixels {
   vcl::TBuffer bits;
 };
 
+// 64-bit sums: any Left and Top may come with any size.
+struct TScreenSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+TScreenSize ScreenOf(const TGIFEncodeInfo& info) {
+  TScreenSize screen;
+  for (int k = 1; k <= info.FrameCount; ++k) {
+    const TGIFEncodeFrame& f = *info.Frames[k - 1];
+    screen.width = std::max(screen.width, std::int64_t{f.Bitmap->Width()} + f.Left);
+    screen.height = std::max(screen.height, std::int64_t{f.Bitmap->Height()} + f.Top);
+  }
+  return screen;
+}
+
+// A frame's index buffer is made when the frame is first read. Frames read
+// only in the second pass take over the buffer of the frame encoded before
+// them, so an animation with a table per frame keeps one buffer warm.
+class TIndexBuffers {
+ public:
+  explicit TIndexBuffers(gif::TGIFEncodeState& state) : state_(state) {}
+  void Take(int k) {
+    std::vector<std::uint8_t>& buf = state_.IndexBufs[k];
+    if (buf.size() == state_.IndexSizes[k]) return;
+    if (buf.empty()) buf.swap(spare_);
+    buf.assign(state_.IndexSizes[k], 0);
+  }
+  void GiveBack(int k) { spare_.swap(state_.IndexBufs[k]); }
+
+ private:
+  gif::TGIFEncodeState& state_;
+  std::vector<std::uint8_t> spare_;
+};
+
+// The first pass: with one palette every frame is read into it, else only
+// the first. False when a frame cannot be read; a palette that overflows
+// after the first frame turns into one palette per frame instead.
+bool ReadFirstPass(TGIFImage& image, TGIFEncodeInfo& info, gif::TGIFEncodeState& state,
+                   TIndexBuffers& buffers) {
+  for (int k = 1; k <= info.FrameCount; ++k) {
+    const TGIFEncodeFrame& f = *info.Frames[k - 1];
+    state.IndexSizes[k] =
+        static_cast<std::size_t>(f.Bitmap->Width()) * static_cast<std::size_t>(f.Bitmap->Height());
+    state.CurFrame = k;
+    if (info.OnePalette || k == 1) {
+      buffers.Take(k);
+      if (!image.ReadFrameBits(state, *f.Bitmap, f.Interlaced, f.TransparentColor)) {
+        if (info.OnePalette && state.ColorCount > 256 && k >= 2) {
+          info.OnePalette = false;
+          continue;
+        }
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::uint8_t TablePacked(const gif::TGIFEncodeState& state) {
+  return static_cast<std::uint8_t>(0x80 | (gif::BitsNeeded(state.ColorCount) - 1));
+}
+
+// Screen descriptor, global colour table and, for an animation, the
+// looping extension.
+void WriteScreen(TStreamSink& out, const TScreenSize& screen, bool globalTable,
+                 const gif::TGIFEncodeState& state, int count, std::uint16_t loopCount) {
+  out.Word(static_cast<std::uint32_t>(screen.width));
+  out.Word(static_cast<std::uint32_t>(screen.height));
+  out.Byte(globalTable ? TablePacked(state) : 0x00);
+  out.Byte(0);
+  out.Byte(0);
+  if (globalTable) WriteColorTable(out, state);
+  if (count > 1) {
+    out.Write({reinterpret_cast<const std::uint8_t*>("\x21\xFF\x0BNETSCAPE2.0\x03\x01"), 16});
+    out.Word(loopCount);
+    out.Byte(0x00);
+  }
+}
+
+void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f,
+                         const gif::TGIFEncodeState& state, int k) {
+  // A found transparent colour is marked whatever its index, 255 included.
+  const bool transparent = f.Transparent && state.TransFound[k];
+  const std::uint8_t disposal = f.Disposal <= 3 ? f.Disposal : 0;
+  out.Byte(0x21);
+  out.Byte(0xF9);
+  out.Byte(0x04);
+  out.Byte(static_cast<std::uint8_t>((disposal << 2) | (transparent ? 1 : 0)));
+  out.Word(static_cast<std::uint32_t>(f.Delay / 10));
+  out.Byte(transparent ? state.TransIndex[k] : 0);
+  out.Byte(0x00);
+}
+
+void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, bool globalTable,
+                     const gif::TGIFEncodeState& state) {
+  out.Byte(0x2C);
+  out.Word(static_cast<std::uint32_t>(f.Left));
+  out.Word(static_cast<std::uint32_t>(f.Top));
+  out.Word(static_cast<std::uint32_t>(f.Bitmap->Width()));
+  out.Word(static_cast<std::uint32_t>(f.Bitmap->Height()));
+  std::uint8_t packed = globalTable ? 0x00 : TablePacked(state);
+  if (f.Interlaced) packed |= 0x40;
+  out.Byte(packed);
+  if (!globalTable) WriteColorTable(out, state);
+}
+
 }  // namespace
 
 void TGIFImage::WriteComment(const std::string& text) {
@@ -116,57 +223,13 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   // More frames than the tables hold: refuse before reading any of them.
   if (info.FrameCount < 0 || info.FrameCount > kMaxFrames) return false;
   const int count = info.FrameCount;
-
-  // 64-bit sums: any Left and Top may come with any size.
-  std::int64_t screenWidth = 0;
-  std::int64_t screenHeight = 0;
-  for (int k = 1; k <= count; ++k) {
-    const TGIFEncodeFrame& f = *info.Frames[k - 1];
-    screenWidth = std::max(screenWidth, std::int64_t{f.Bitmap->Width()} + f.Left);
-    screenHeight = std::max(screenHeight, std::int64_t{f.Bitmap->Height()} + f.Top);
-  }
+  const TScreenSize screen = ScreenOf(info);
 
   auto state = std::make_unique<gif::TGIFEncodeState>();
-  // A frame's index buffer is made when the frame is first read. Frames read
-  // only in the second pass take over the buffer of the frame encoded before
-  // them, so an animation with a table per frame keeps one buffer warm.
-  std::vector<std::uint8_t> spare;
-  auto takeBuffer = [&](int k) {
-    std::vector<std::uint8_t>& buf = state->IndexBufs[k];
-    if (buf.size() == state->IndexSizes[k]) return;
-    if (buf.empty()) buf.swap(spare);
-    buf.assign(state->IndexSizes[k], 0);
-  };
-  for (int k = 1; k <= count; ++k) {
-    const TGIFEncodeFrame& f = *info.Frames[k - 1];
-    state->IndexSizes[k] =
-        static_cast<std::size_t>(f.Bitmap->Width()) * static_cast<std::size_t>(f.Bitmap->Height());
-    state->CurFrame = k;
-    if (info.OnePalette || k == 1) {
-      takeBuffer(k);
-      if (!ReadFrameBits(*state, *f.Bitmap, f.Interlaced, f.TransparentColor)) {
-        if (info.OnePalette && state->ColorCount > 256 && k >= 2) {
-          info.OnePalette = false;  // one palette per frame instead
-          continue;
-        }
-        return false;
-      }
-    }
-  }
-
+  TIndexBuffers buffers(*state);
+  if (!ReadFirstPass(*this, info, *state, buffers)) return false;
   const bool globalTable = count == 1 || info.OnePalette;
-  out.Word(static_cast<std::uint32_t>(screenWidth));
-  out.Word(static_cast<std::uint32_t>(screenHeight));
-  out.Byte(globalTable ? static_cast<std::uint8_t>(0x80 | (gif::BitsNeeded(state->ColorCount) - 1))
-                       : 0x00);
-  out.Byte(0);
-  out.Byte(0);
-  if (globalTable) WriteColorTable(out, *state);
-  if (count > 1) {
-    out.Write({reinterpret_cast<const std::uint8_t*>("\x21\xFF\x0BNETSCAPE2.0\x03\x01"), 16});
-    out.Word(info.LoopCount);
-    out.Byte(0x00);
-  }
+  WriteScreen(out, screen, globalTable, *state, count, info.LoopCount);
 
   for (int k = 1; k <= count; ++k) {
     const TGIFEncodeFrame& f = *info.Frames[k - 1];
@@ -174,35 +237,15 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
       state->ColorCount = 0;
       state->Palette.fill({0, 0, 0});
       state->CurFrame = k;
-      takeBuffer(k);
+      buffers.Take(k);
       if (!ReadFrameBits(*state, *f.Bitmap, f.Interlaced, f.TransparentColor)) return false;
     }
     WriteComment(f.Comment);
-    // A found transparent colour is marked whatever its index, 255 included.
-    const bool transparent = f.Transparent && state->TransFound[k];
-    const std::uint8_t disposal = f.Disposal <= 3 ? f.Disposal : 0;
-    out.Byte(0x21);
-    out.Byte(0xF9);
-    out.Byte(0x04);
-    out.Byte(static_cast<std::uint8_t>((disposal << 2) | (transparent ? 1 : 0)));
-    out.Word(static_cast<std::uint32_t>(f.Delay / 10));
-    out.Byte(transparent ? state->TransIndex[k] : 0);
-    out.Byte(0x00);
-
-    out.Byte(0x2C);
-    out.Word(static_cast<std::uint32_t>(f.Left));
-    out.Word(static_cast<std::uint32_t>(f.Top));
-    out.Word(static_cast<std::uint32_t>(f.Bitmap->Width()));
-    out.Word(static_cast<std::uint32_t>(f.Bitmap->Height()));
-    std::uint8_t packed =
-        globalTable ? 0x00
-                    : static_cast<std::uint8_t>(0x80 | (gif::BitsNeeded(state->ColorCount) - 1));
-    if (f.Interlaced) packed |= 0x40;
-    out.Byte(packed);
-    if (!globalTable) WriteColorTable(out, *state);
+    WriteGraphicControl(out, f, *state, k);
+    WriteDescriptor(out, f, globalTable, *state);
     state->CurFrame = k;
     gif::EncodeFrame(*state, out, FStatus);
-    if (!globalTable) spare.swap(state->IndexBufs[k]);
+    if (!globalTable) buffers.GiveBack(k);
   }
 
   WriteComment(std::string(kGIFCredit));
