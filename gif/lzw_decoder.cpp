@@ -169,12 +169,12 @@ class Decoder {
         clear_(1 << codeSize),
         // Values of 256 and up only come from code sizes above 8; those frames take the exact
         // path throughout, so that the mask compares whole values.
-        literalFrame_(codeSize > 8),
+        exactFrame_(codeSize > 8),
         rowp_(indices.data()) {
     // Only the literals and the clear and end codes need values now: the fast path writes every
     // other entry before reading it, and the exact path reads no entry at or above next_. A
     // frame must not pay for clearing 80 KiB.
-    if (!literalFrame_) {
+    if (!exactFrame_) {
       const auto n = static_cast<std::size_t>(clear_);
       std::memcpy(table_.meta.data(), kLiterals.meta.data(), n * sizeof(std::uint64_t));
       std::memcpy(table_.chunk.data(), kLiterals.chunk.data(), n * sizeof(std::uint64_t));
@@ -200,7 +200,7 @@ class Decoder {
   int ReadCode() {
     if (buf_.count < codeWidth_) {
       buf_ = reader_.Refill(buf_);
-      if (buf_.count < codeWidth_) return -1;
+      if (buf_.count < codeWidth_) return kDataEnded;
     }
     const int code = static_cast<int>(buf_.bits & ((1u << codeWidth_) - 1));
     buf_.bits >>= codeWidth_;
@@ -209,10 +209,10 @@ class Decoder {
   }
   String StringOf(int code) const { return {table_.meta[code], table_.chunk[code]}; }
   void Reset();
-  void EnterLiteral();
+  void EnterExact();
   void Raw(int code);
   void Fast(int code);
-  bool Literal(int code);
+  bool Exact(int code);
   void Grow() {
     if (next_ < kTableSize) {
       ++next_;
@@ -242,7 +242,7 @@ class Decoder {
   const std::uint8_t transparentIndex_;
   const int codeSize_;
   const int clear_;
-  const bool literalFrame_;
+  const bool exactFrame_;
 
   int codeWidth_ = 0;
   int limit_ = 0;
@@ -253,7 +253,7 @@ class Decoder {
   // literal, its meta word and chunk are right): strings are then written whole. A raw code of
   // the clear code or above, or a code beyond next_, breaks that until the next clear code;
   // meanwhile codes are expanded exactly as the algorithm does, through the stack.
-  bool literal_ = false;
+  bool exact_ = false;
   bool suffixReady_ = false;  // suffix_ holds the literals and the clear and end codes
 
   // Output place.
@@ -278,27 +278,27 @@ void Decoder::Reset() {
   codeWidth_ = codeSize_ + 1;
   limit_ = 2 * clear_;
   next_ = clear_ + 2;
-  literal_ = false;
-  if (literalFrame_) EnterLiteral();
+  exact_ = false;
+  if (exactFrame_) EnterExact();
 }
 
 // The exact path needs the algorithm's suffixes below next_, and every entry below next_ in the
-// loop forest; the entries from next_ on hold the zeros a clear code leaves, which Literal knows
+// loop forest; the entries from next_ on hold the zeros a clear code leaves, which Exact knows
 // without reading them. All entries the fast path made end in a literal.
-void Decoder::EnterLiteral() {
-  if (literal_) return;
+void Decoder::EnterExact() {
+  if (exact_) return;
   if (!suffixReady_) {
     for (int i = 0; i < clear_; ++i) suffix_[i] = static_cast<std::uint16_t>(i);
     suffix_[clear_] = suffix_[clear_ + 1] = 0;
     suffixReady_ = true;
   }
-  if (!literalFrame_) {
+  if (!exactFrame_) {
     for (int i = clear_ + 2; i < next_; ++i) {
       suffix_[i] = static_cast<std::uint8_t>(table_.chunk[i] >> (8 * (Lm1(table_.meta[i]) & 7)));
       root_[i] = 0;
     }
   }
-  literal_ = true;
+  exact_ = true;
 }
 
 // A chain ends at a literal, at the clear or end code, or at an entry not yet made: a root of
@@ -324,38 +324,39 @@ void Decoder::Link(int entry, int prefix) {
 
 int Decoder::Run() {
   int code;
+  // Quirk "double-clear": clear codes in a row read as one.
   do {
     code = ReadCode();
   } while (code == clear_);
-  if (code < 0) return -1;
+  if (code < 0) return kDataEnded;
   Raw(code);
   for (;;) {
-    code = literal_ || done_ ? ReadCode() : FastLoop();
+    code = exact_ || done_ ? ReadCode() : FastLoop();
     if (code == kPixelsComplete) continue;
-    if (code < 0) return -1;
+    if (code < 0) return kDataEnded;
     if (code == clear_) {
       Reset();
       do {
         code = ReadCode();
       } while (code == clear_);
-      if (code < 0) return -1;
+      if (code < 0) return kDataEnded;
       Raw(code);
     } else if (code == clear_ + 1) {
-      return -2;
-    } else if (!literal_ && code <= next_) {
+      return kEndCode;
+    } else if (!exact_ && code <= next_) {
       Fast(code);
     } else {
       // The fast path keeps no first index; prev_ is one of its strings.
-      if (!literal_) first_ = static_cast<int>(First(table_.meta[prev_]));
-      EnterLiteral();
-      if (!Literal(code)) return -1;
+      if (!exact_) first_ = static_cast<int>(First(table_.meta[prev_]));
+      EnterExact();
+      if (!Exact(code)) return kDataEnded;
     }
   }
 }
 
 // The common case with everything in registers: a clean table and strings that end before the
-// row does. Returns the first code it leaves to Run (already read), -1 at the end of the data,
-// or kPixelsComplete.
+// row does. Returns the first code it leaves to Run (already read), kDataEnded at the end of the
+// data, or kPixelsComplete.
 int Decoder::FastLoop() {
   Table& table = table_;
   BitBuffer b = buf_;
@@ -382,7 +383,7 @@ int Decoder::FastLoop() {
       if (b.count < codeWidth) {
         b = reader_.Refill(b);
         if (b.count < codeWidth) {
-          result = -1;
+          result = kDataEnded;
           goto leave;
         }
       }
@@ -447,11 +448,11 @@ leave:
 
 // The first code after a clear code (or of the data) is a colour index as it stands.
 void Decoder::Raw(int code) {
-  if (code >= clear_) EnterLiteral();
+  if (code >= clear_) EnterExact();
   first_ = code;
   prev_ = code;
   if (done_) return;
-  if (literal_) {
+  if (exact_) {
     PutValue(code);
   } else {
     WriteAcrossRows(StringOf(code));
@@ -469,7 +470,7 @@ void Decoder::Fast(int code) {
 // NextIndex's expansion of one code, as the algorithm has it; false when the chain outgrows the
 // stack, which only a chain that loops does. Once the pixels are complete only that matters,
 // and the forest answers it without expanding (first_ and the suffixes are then never read).
-bool Decoder::Literal(int code) {
+bool Decoder::Exact(int code) {
   const int inCode = code;
   if (done_) {
     if (Root(code >= next_ ? prev_ : code) == kLoopRoot) return false;
@@ -581,16 +582,20 @@ int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodePa
   }
   if (pos >= end) {
     pos = end;
-    return -1;
+    return kDataEnded;
   }
   const int codeSize = *pos++;
-  // Codes above 12 bits do not fit the 4096-entry table; a frame without pixels has nothing to
-  // decode. Either way the frame stays blank and its sub-blocks are passed.
+  // Quirk "code-size-above-11": codes above 12 bits do not fit the 4096-entry table; a frame
+  // without pixels has nothing to decode. Either way the frame stays blank and its sub-blocks are
+  // passed.
   if (codeSize > kMaxCodeSize || !hasPixels) {
     LzwBitReader reader(pos, end);
     pos = reader.SkipToTerminator();
-    return -1;
+    return kDataEnded;
   }
+  // Quirk "damaged-lzw-kept": codes the table has not made yet are expanded as the algorithm
+  // does; a chain that loops or data that stops ends the decoding, and the pixels written so far
+  // stay (the rest keep their zeros).
   Decoder decoder(p, indices, stride8, mask, maskStride, codeSize, pos, end);
   const int result = decoder.Decode();
   pos = decoder.EndPosition();

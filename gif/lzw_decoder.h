@@ -14,13 +14,18 @@ struct DecodeParams {
   std::uint8_t transparentIndex;
 };
 
+// What Decompress returns.
+inline constexpr int kEndCode = -2;    // the end code ended the data
+inline constexpr int kDataEnded = -1;  // the data ran out first, or the frame was not decoded
+
 // pos: on the LZW minimum code size byte; end: one past the last byte of the file in memory.
 // indices: height rows of stride8 bytes, zero-filled by the caller; mask: height rows of
 // maskStride bytes (first pixel in bit 7), zero-filled, or empty when !transparent (then never
 // touched).
 // On return pos is just past the image data's block terminator, or at end when the data stops
-// early. Returns -2 when the end code ended the data, -1 when the data ran out before an end code
-// (also for frames that hold no pixels or cannot be decoded: their sub-blocks are skipped).
+// early. Returns kEndCode when the end code ended the data, kDataEnded when the data ran out before
+// an end code (also for frames that hold no pixels or cannot be decoded: their sub-blocks are
+// skipped).
 // Throws std::invalid_argument when the buffers are too small for the frame; nothing is written
 // then.
 int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodeParams& p,

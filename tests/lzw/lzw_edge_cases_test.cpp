@@ -14,6 +14,8 @@
 namespace lzw_test {
 namespace {
 
+using gif::kDataEnded;
+using gif::kEndCode;
 using Rows = std::vector<std::vector<int>>;
 using MaskRows = std::vector<std::vector<std::uint8_t>>;
 
@@ -73,36 +75,36 @@ std::vector<EdgeCase> Cases() {
   cases.push_back({"Strings",
                    Plain(4, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(6).End(); }),
-                   -2,
+                   kEndCode,
                    {{0, 1, 0, 1}}});
   cases.push_back(
       {"LeadingClearCodes",
        Plain(4, 1),
        Data(2, [](CodeWriter& w) { w.Clear().Clear().Clear().Raw(0).Code(1).Code(6).End(); }),
-       -2,
+       kEndCode,
        {{0, 1, 0, 1}}});
   cases.push_back({"NoLeadingClearCode",
                    Plain(4, 1),
                    Data(2, [](CodeWriter& w) { w.Raw(0).Code(1).Code(6).End(); }),
-                   -2,
+                   kEndCode,
                    {{0, 1, 0, 1}}});
   // A second clear code in a row is skipped, not handed out as the pixel 4.
   cases.push_back(
       {"RepeatedClearCodeIsSkipped",
        Plain(3, 1),
        Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Clear().Clear().Raw(3).End(); }),
-       -2,
+       kEndCode,
        {{1, 2, 3}}});
   cases.push_back({"KwKwK",
                    Plain(6, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(2).Code(6).Code(7).End(); }),
-                   -2,
+                   kEndCode,
                    {{2, 2, 2, 2, 2, 2}}});
   // A code past next code decodes as the previous string plus its first index...
   cases.push_back({"CodeBeyondNextCode",
                    Plain(4, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(7).End(); }),
-                   -2,
+                   kEndCode,
                    {{1, 1, 1}}});
   // ...and becomes the prefix of entry 7 itself: a chain that loops ends the data.
   cases.push_back(
@@ -111,7 +113,7 @@ std::vector<EdgeCase> Cases() {
        Data(2,
             [](CodeWriter& w) { w.Clear().Raw(1).Code(7).Code(6).Code(7).End().Bits(0x2A5, 10); },
             {1, 1, 2}),
-       -1,
+       kDataEnded,
        {{1, 1, 1, 1, 1}}});
   // After the last pixel only the result counts. Entry 9 takes 12, an entry not yet made, as
   // its prefix; entry 12 then takes 9 and closes a loop that 9 runs into...
@@ -121,30 +123,31 @@ std::vector<EdgeCase> Cases() {
       w.End();
     });
   };
-  cases.push_back({"LoopClosedAfterLastPixelEndsTheData", Plain(1, 1), pending(9, 9), -1, {{1}}});
+  cases.push_back(
+      {"LoopClosedAfterLastPixelEndsTheData", Plain(1, 1), pending(9, 9), kDataEnded, {{1}}});
   // ...unless 12 takes another prefix, or the loop is never named.
-  cases.push_back({"PendingChainAfterLastPixel", Plain(1, 1), pending(10, 9), -2, {{1}}});
-  cases.push_back({"UnnamedLoopAfterLastPixel", Plain(1, 1), pending(9, 10), -2, {{1}}});
+  cases.push_back({"PendingChainAfterLastPixel", Plain(1, 1), pending(10, 9), kEndCode, {{1}}});
+  cases.push_back({"UnnamedLoopAfterLastPixel", Plain(1, 1), pending(9, 10), kEndCode, {{1}}});
   // The raw code after a clear is a colour index as it stands. The end code there (257) stores
   // its low byte 1 but is no match for transparent index 1.
   cases.push_back({"RawEndCodeAfterClear",
                    Masked(2, 1, 1),
                    Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).End(); }),
-                   -2,
+                   kEndCode,
                    {{1, 1}},
                    {{0x40}}});
   // Code 258 then has prefix 257, an entry the table never filled: its string is 0, 0, 1.
   cases.push_back({"StringOnRawCode",
                    Masked(5, 1, 1),
                    Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).Code(258).End(); }),
-                   -2,
+                   kEndCode,
                    {{1, 1, 0, 0, 1}},
                    {{0x48}}});
   // Below 256 the whole value and the byte agree: raw 5 (the end code of size 2) matches 5.
   cases.push_back({"RawCodeBelow256MatchesMask",
                    Masked(2, 1, 5),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(5).Code(1).End(); }),
-                   -2,
+                   kEndCode,
                    {{5, 1}},
                    {{0x80}}});
   // Width 5: stride 8, mask one byte per row padded to 4; padding bytes are no pixels.
@@ -156,24 +159,24 @@ std::vector<EdgeCase> Cases() {
                           for (int v : {1, 0, 1, 0, 1, 1, 0, 0, 1}) w.Code(v);
                           w.End();
                         }),
-                   -2,
+                   kEndCode,
                    {{0, 1, 0, 1, 0}, {1, 1, 0, 0, 1}},
                    {{0xA8}, {0x30}}});
   cases.push_back({"UnreachedPixelsAreNotMasked",
                    Masked(4, 2, 0),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(0).End(); }),
-                   -2,
+                   kEndCode,
                    {{0, 1, 0}},
                    {{0xA0}}});
   cases.push_back({"EndCodeBeforeLastPixel",
                    Plain(4, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
-                   -2,
+                   kEndCode,
                    {{1, 2}}});
   cases.push_back({"NoEndCode",
                    Plain(4, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2); }),
-                   -1,
+                   kDataEnded,
                    {{1, 2}}});
   {
     // Surplus codes after the last pixel, the end code, junk in further sub-blocks, then the
@@ -186,13 +189,13 @@ std::vector<EdgeCase> Cases() {
                      {4});
     const auto size = static_cast<std::ptrdiff_t>(file.size());
     file.push_back(0x3B);
-    cases.push_back({"SurplusDataAfterLastPixel", Plain(2, 1), file, -2, {{1, 2}}, {}, size});
+    cases.push_back({"SurplusDataAfterLastPixel", Plain(2, 1), file, kEndCode, {{1, 2}}, {}, size});
   }
   // 16 bits exactly: the last code ends on the data's last bit and is still handed out.
   cases.push_back({"CodeEndingAtEndOfData",
                    Plain(5, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Code(3).Code(1); }),
-                   -1,
+                   kDataEnded,
                    {{1, 2, 3, 1}}});
   {
     // 18 bits of codes in 3 bytes: the 6 bits left are no code, and the bytes after the
@@ -200,54 +203,60 @@ std::vector<EdgeCase> Cases() {
     auto file = Data(8, [](CodeWriter& w) { w.Clear().Raw(65); });
     const auto size = static_cast<std::ptrdiff_t>(file.size());
     file.insert(file.end(), {0xFF, 0xFF, 0xFF});
-    cases.push_back({"PartialCodeIsNotHandedOut", Plain(2, 1), file, -1, {{65}}, {}, size});
+    cases.push_back({"PartialCodeIsNotHandedOut", Plain(2, 1), file, kDataEnded, {{65}}, {}, size});
   }
   cases.push_back({"OneByteSubBlocksWithWideCodes",
                    Plain(2, 1),
                    Data(8, [](CodeWriter& w) { w.Clear().Raw(200).Code(7).End(); }, {1}),
-                   -2,
+                   kEndCode,
                    {{200, 7}}});
   {
     // The file stops inside a sub-block whose length byte promises 200 bytes.
     CodeWriter w(2);
     w.Clear().Raw(2).Code(1).Code(6).End();
     auto bytes = w.Bytes();
-    cases.push_back({"FileEndsInsideSubBlock", Plain(4, 1), {2, 200, bytes[0]}, -1, {{2}}});
-    cases.push_back(
-        {"FileEndsAfterEndCode", Plain(4, 1), {2, 200, bytes[0], bytes[1]}, -2, {{2, 1, 2, 1}}});
-    cases.push_back(
-        {"FileEndsAtLengthByte", Plain(4, 1), {2, 2, bytes[0], bytes[1]}, -2, {{2, 1, 2, 1}}});
+    cases.push_back({"FileEndsInsideSubBlock", Plain(4, 1), {2, 200, bytes[0]}, kDataEnded, {{2}}});
+    cases.push_back({"FileEndsAfterEndCode",
+                     Plain(4, 1),
+                     {2, 200, bytes[0], bytes[1]},
+                     kEndCode,
+                     {{2, 1, 2, 1}}});
+    cases.push_back({"FileEndsAtLengthByte",
+                     Plain(4, 1),
+                     {2, 2, bytes[0], bytes[1]},
+                     kEndCode,
+                     {{2, 1, 2, 1}}});
   }
-  cases.push_back({"FileEndsAfterCodeSize", Plain(4, 1), {2}, -1, {}});
-  cases.push_back({"EmptyFile", Plain(4, 1), {}, -1, {}});
+  cases.push_back({"FileEndsAfterCodeSize", Plain(4, 1), {2}, kDataEnded, {}});
+  cases.push_back({"EmptyFile", Plain(4, 1), {}, kDataEnded, {}});
   for (int s : {12, 13, 15}) {
     cases.push_back({"CodeSize" + std::to_string(s) + "LeavesFrameBlank",
                      Masked(4, 1, 0),
                      {static_cast<std::uint8_t>(s), 3, 0x12, 0x34, 0x56, 1, 0xFF, 0},
-                     -1,
+                     kDataEnded,
                      {}});
   }
   cases.push_back({"WidthZero",
                    Plain(0, 3),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
-                   -1,
+                   kDataEnded,
                    {}});
   cases.push_back({"HeightZero",
                    Masked(3, 0, 1),
                    Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
-                   -1,
+                   kDataEnded,
                    {}});
   // Code size 0: clear 1, end 2, 1-bit codes growing as the table fills.
   cases.push_back({"CodeSize0",
                    Masked(4, 1, 0),
                    Data(0, [](CodeWriter& w) { w.Clear().Raw(0).Code(0).Code(3).End(); }),
-                   -2,
+                   kEndCode,
                    {{0, 0, 0, 0}},
                    {{0xF0}}});
   cases.push_back({"CodeSize1",
                    Plain(4, 1),
                    Data(1, [](CodeWriter& w) { w.Clear().Raw(1).Code(0).Code(4).End(); }),
-                   -2,
+                   kEndCode,
                    {{1, 0, 1, 0}}});
   return cases;
 }
@@ -346,7 +355,7 @@ TEST(LzwSubBlocks, AnySplitDecodesLikeOneRun) {
     at += n;
   }
   Result want = RunOracle(file, f.dataOffset, f.params);
-  ASSERT_EQ(want.status, -2);
+  ASSERT_EQ(want.status, kEndCode);
   std::mt19937 rng(5);
   std::vector<int> mix(40);
   for (int& n : mix) n = 1 + static_cast<int>(rng() % 255);
