@@ -106,7 +106,9 @@ void TGIFImage::PaintTransparent(int width, int height) {
   }
   if (!PrepareScratch(w, h)) return;
   const HDC scratch = FScratchDC;
-  SetStretchBltMode(scratch, BLACKONWHITE);  // a fresh context's mode, which the stretch uses
+  // Each destination pixel samples one source pixel, the same one from mask
+  // and image: the default mode ANDs the pixels a shrink drops.
+  SetStretchBltMode(scratch, COLORONCOLOR);
   // The scratch is a pure function of the background under it and the
   // composite: when neither changed but for the composite's noted changes,
   // only the scratch pixels those reach are composed again, under a clip.
@@ -118,7 +120,7 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.height = h;
   key.imageWidth = FImageWidth;
   key.imageHeight = FImageHeight;
-  key.stretchMode = BLACKONWHITE;
+  key.stretchMode = COLORONCOLOR;
   key.back = BitmapOf(FBackDC);
   key.backState = gdi::GetBitmapState(key.back);
   key.buffer = BitmapOf(scratch);
@@ -186,20 +188,20 @@ void TGIFImage::PaintOpaque(int width, int height) {
                       std::int64_t{FImageWidth} * FImageHeight > std::int64_t{width} * height &&
                       PrepareScratch(width, height) && StateOf(FScratchDC).bitsPerPixel == 32;
     if (!keep) {
+      SetStretchBltMode(FCanvasDC, COLORONCOLOR);
       StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
                  SRCCOPY);
       return;
     }
     const HDC scratch = FScratchDC;
-    const int mode = GetStretchBltMode(FCanvasDC);
-    SetStretchBltMode(scratch, mode);
+    SetStretchBltMode(scratch, COLORONCOLOR);
     TPaintKey key{};
     key.path = kOpaqueStretch;
     key.width = width;
     key.height = height;
     key.imageWidth = FImageWidth;
     key.imageHeight = FImageHeight;
-    key.stretchMode = mode;
+    key.stretchMode = COLORONCOLOR;
     key.buffer = BitmapOf(scratch);
     const std::optional<RECT> changed = RecomposeScratch(key, width, height, [&] {
       StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);

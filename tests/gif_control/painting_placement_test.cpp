@@ -3,6 +3,7 @@
 // opaque and the transparent painting paths.
 #include <gtest/gtest.h>
 
+#include "platform/gdi/memory_budget.h"
 #include "tests/gif_control/control_harness.h"
 
 namespace gif_test {
@@ -33,9 +34,8 @@ GifRecipe Pattern(int width, int height, bool transparent) {
 enum class Mode { kAt, kTile, kStretch };
 
 // The control's pixels expected for a composite `pic` placed at (ox, oy),
-// tiled from (0, 0), or stretched over the control by nearest neighbour with
-// the pixels that fall together ANDed (the default stretch mode), over the
-// form's colour.
+// tiled from (0, 0), or stretched over the control by nearest neighbour (one
+// source pixel for each destination pixel), over the form's colour.
 Raster Expected(const Raster& pic, int width, int height, Mode mode, int ox, int oy) {
   Raster r{width, height, {}};
   for (int y = 0; y < height; ++y) {
@@ -44,10 +44,8 @@ Raster Expected(const Raster& pic, int width, int height, Mode mode, int ox, int
       if (mode == Mode::kTile) {
         x0 = x % pic.width, x1 = x0 + 1, y0 = y % pic.height, y1 = y0 + 1;
       } else if (mode == Mode::kStretch) {
-        x0 = x * pic.width / width;
-        x1 = pic.width > width ? (x + 1) * pic.width / width : x0 + 1;
-        y0 = y * pic.height / height;
-        y1 = pic.height > height ? (y + 1) * pic.height / height : y0 + 1;
+        x0 = x * pic.width / width, x1 = x0 + 1;
+        y0 = y * pic.height / height, y1 = y0 + 1;
       }
       if (x0 < 0 || y0 < 0 || x0 >= pic.width || y0 >= pic.height) {
         r.px.push_back(kForm);
@@ -109,6 +107,54 @@ TEST(PaintingPlacement, OptionPrecedenceOnBothPaths) {
       EXPECT_EQ(Diff(Surface(*h.form, c.width, 0, 1, c.height + 1),
                      Raster{1, c.height + 1, std::vector<std::uint32_t>(c.height + 1, kForm)}),
                 "");
+    }
+  }
+}
+
+// One-pixel white dots on black (and, in the transparent variant, clear
+// pixels), shrunk 4:1 over the 103 x 70 control: each destination pixel shows
+// the one source pixel it samples, from image and mask alike, on the path
+// that keeps the stretched picture, and on the stretch straight onto the
+// canvas when no scratch can be made for it.
+TEST(PaintingPlacement, AShrunkPictureShowsTheSourcePixelsItSamples) {
+  constexpr int kWidth = 103 * 4, kHeight = 70 * 4;
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  for (bool transparent : {false, true}) {
+    for (bool scratch : {true, false}) {
+      if (transparent && !scratch) continue;  // no scratch shows nothing there
+      SCOPED_TRACE(testing::Message()
+                   << (transparent ? "transparent" : "opaque") << (scratch ? "" : ", no scratch"));
+      GifRecipe recipe{kWidth, kHeight, {0x000000, kWhite, 0x00FF00, 0x0000FF}, std::nullopt, {}};
+      FrameRecipe f = SolidFrame(0, 0, kWidth, kHeight, 0);
+      auto index = [&](int x, int y) -> std::uint8_t {
+        if ((x * 7 + y * 3) % 5 == 0) return 1;
+        return transparent && (x + y) % 3 == 1 ? 2 : 0;
+      };
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          f.pixels[static_cast<std::size_t>(y) * kWidth + x] = index(x, y);
+      f.transparentIndex = transparent ? 2 : -1;
+      recipe.frames.push_back(f);
+      Harness h(104, 71, static_cast<vcl::TColor>(kForm));
+      h.gif->SetStretch(true);
+      ASSERT_TRUE(h.Load(recipe));
+      const std::size_t limit = scratch ? 0 : gdi::SetMemoryLimitForTesting(gdi::LiveMemory());
+      h.Pump();
+      if (!scratch) gdi::SetMemoryLimitForTesting(limit);
+      Raster want{103, 70, {}};
+      int white = 0;
+      for (int y = 0; y < 70; ++y) {
+        for (int x = 0; x < 103; ++x) {
+          const std::uint8_t i = index(x * 4, y * 4);
+          want.px.push_back(i == 1 ? kWhite : i == 2 ? kForm : 0);
+          white += i == 1;
+        }
+      }
+      ASSERT_GT(white, 1000);
+      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      // A tick's repaint shows the same.
+      h.gif->Repaint();
+      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
     }
   }
 }

@@ -60,6 +60,7 @@ Raster PlainPaint(const Harness& h) {
     HDC scratch = CreateCompatibleDC(canvas);
     HBITMAP bitmap = CreateCompatibleBitmap(canvas, w, hh);
     const HBITMAP old = SelectObject(scratch, bitmap);
+    SetStretchBltMode(scratch, COLORONCOLOR);
     BitBlt(scratch, 0, 0, w, hh, g.FBackDC, x, y, SRCCOPY);
     if (g.FStretching) {
       StretchBlt(scratch, 0, 0, w, hh, g.FMaskDC, 0, 0, iw, ih, SRCAND);
@@ -80,6 +81,7 @@ Raster PlainPaint(const Harness& h) {
     DeleteDC(scratch);
   } else if (draw) {
     if (g.FStretching) {
+      SetStretchBltMode(canvas, COLORONCOLOR);
       StretchBlt(canvas, 0, 0, width, height, g.FImageDC, 0, 0, iw, ih, SRCCOPY);
     } else if (g.Tile()) {
       for (int row = 0; iw > 0 && ih > 0 && row < height / ih + 1; ++row)
