@@ -5,15 +5,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 4
 
-.PHONY: all deps configure build test run test-asan fuzz-build fuzz-smoke fuzz-long ci clean format
+.PHONY: all deps configure configure-program build test run deb test-asan fuzz-build fuzz-smoke fuzz-long ci clean format
 
 all: build
 
+# What each goal needs: `scripts/install-deps run|deb|test`.
 deps:
-	./scripts/install-deps
+	./scripts/install-deps test
 
+# The tests and benchmarks are configured only for the goals that build them,
+# so the program alone needs none of their packages.
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,8 +25,20 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+configure-program:
+	./scripts/install-deps run
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF
+
+run: configure-program
+	cmake --build $(BUILD) -j $(JOBS) --target vantorel
 	./scripts/run-vantorel $(BUILD)
+
+# The Debian package, in $(BUILD): vantorel_VERSION_ARCH.deb.
+deb: configure-program
+	./scripts/install-deps deb
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the desktop end-to-end tests need the normal build).
