@@ -156,6 +156,12 @@ class TGIFImage : public vcl::TGraphicControl {
   template <class Compose>
   std::optional<RECT> RecomposeScratch(TPaintKey key, int w, int h, Compose compose);
   void ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed);
+  // Whether the picture covers the control's whole rectangle, so that the
+  // parent need not paint under it; the load and WM_PAINT both decide by it,
+  // the load once FEmpty is cleared.
+  bool Opaque() const;
+  // csOpaque in ControlStyle exactly when Opaque(); returns that.
+  bool ApplyOpaqueness();
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);

@@ -255,17 +255,8 @@ void TGIFImage::Repaint() {
 void TGIFImage::WMPaint(vcl::TWMPaint& message) {
   const vcl::TControlStyle before = ControlStyle();
   FStretching = FStretch && (Width() != FImageWidth || Height() != FImageHeight);
-  const bool opaque =
-      FVisible && !FEmpty && !FTransparent &&
-      (FTile || FStretching || (Width() <= FImageWidth && Height() <= FImageHeight));
-  vcl::TControlStyle style = before;
-  if (opaque) {
-    style.Include(vcl::csOpaque);
-  } else {
-    style.Exclude(vcl::csOpaque);
-  }
-  SetControlStyle(style);
-  if (style != before) {
+  const bool opaque = ApplyOpaqueness();
+  if (ControlStyle() != before) {
     Invalidate();
   } else {
     FGrabBackground = !opaque;
@@ -273,6 +264,25 @@ void TGIFImage::WMPaint(vcl::TWMPaint& message) {
   }
   const bool runOut = FLoopCount > 0 && FIteration > FLoopCount;
   FTimer->SetEnabled(FMultiFrame && FAnimate && !FEmpty && !runOut);
+}
+
+bool TGIFImage::Opaque() const {
+  // No frames, or a logical image of no width or height, cover nothing.
+  return FVisible && !FEmpty && !FTransparent && FFrameCount > 0 && FImageWidth > 0 &&
+         FImageHeight > 0 &&
+         (FTile || FStretching || (Width() <= FImageWidth && Height() <= FImageHeight));
+}
+
+bool TGIFImage::ApplyOpaqueness() {
+  const bool opaque = Opaque();
+  vcl::TControlStyle style = ControlStyle();
+  if (opaque) {
+    style.Include(vcl::csOpaque);
+  } else {
+    style.Exclude(vcl::csOpaque);
+  }
+  SetControlStyle(style);
+  return opaque;
 }
 
 void TGIFImage::SetAutoSize(bool value) {

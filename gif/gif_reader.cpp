@@ -307,16 +307,9 @@ void TGIFImage::MakeComposite() {
   FImageOldBitmap = SelectObject(FImageDC, image);
   if (FAutoSize) SetBounds(Left(), Top(), FImageWidth, FImageHeight);
   FStretching = FStretch && (Width() != FImageWidth || Height() != FImageHeight);
-  auto style = ControlStyle();
-  if (FVisible && !FTransparent &&
-      (FTile || FStretching || (FImageWidth >= Width() && FImageHeight >= Height()))) {
-    style.Include(vcl::csOpaque);
-  } else {
-    style.Exclude(vcl::csOpaque);
-  }
-  SetControlStyle(style);
   FMultiFrame = FFrameCount > 1;
   FEmpty = false;
+  ApplyOpaqueness();
   // The image buffer starts black: CreateCompatibleBitmap zero-fills, so no
   // BLACKNESS pass over it (a third of a large still picture's load).
   ReleaseBuffer(FMaskDC, FMaskOldBitmap);

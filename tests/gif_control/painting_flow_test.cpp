@@ -2,6 +2,10 @@
 // background kept under the clip rectangle, Visible pausing the animation,
 // the first frame choosing the path, AutoSize, and a picture of no width.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "platform/gdi/memory_budget.h"
 #include "tests/gif_control/animation_recorder.h"
@@ -210,6 +214,49 @@ TEST(PaintingFlow, APictureOfNoWidthPaintsNothingWhenTiled) {
     h.Pump();
     EXPECT_EQ(Diff(h.ControlPixels(), Solid(103, 70, kGray)), "");
   }
+}
+
+TEST(PaintingFlow, AFileWithNothingToShowAfterAnAnimationShowsTheFormNotTheOldPicture) {
+  struct Case {
+    const char* name;
+    GifRecipe recipe;
+  };
+  const Case cases[] = {
+      {"header only", GifRecipe{30, 20, kColours, std::nullopt, {}}},
+      {"no width", GifRecipe{0, 5, kColours, std::nullopt, {SolidFrame(0, 0, 0, 5, 1)}}},
+      {"no height", GifRecipe{5, 0, kColours, std::nullopt, {SolidFrame(0, 0, 5, 0, 1)}}},
+  };
+  const std::string path =
+      ::testing::TempDir() + "/nothing-to-show-" + std::to_string(::getpid()) + ".gif";
+  for (bool tile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (tile ? ", tiled" : ", stretched"));
+      Harness h(104, 71, static_cast<vcl::TColor>(kGray));
+      h.gif->SetStretch(!tile);
+      h.gif->SetTile(tile);
+      ASSERT_TRUE(h.gif->LoadFromFile(std::string(VANTOREL_CORPUS) + "/wuffs/muybridge.gif"));
+      h.Pump();
+      ASSERT_TRUE(h.gif->ControlStyle().Contains(vcl::csOpaque));
+      ASSERT_NE(h.ControlPixels().at(50, 10), kGray);
+
+      const std::vector<std::uint8_t> bytes = BuildGif(c.recipe);
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      ASSERT_TRUE(h.gif->LoadFromFile(path));
+      EXPECT_FALSE(h.gif->ControlStyle().Contains(vcl::csOpaque));  // as the load leaves it
+      h.Pump();
+      EXPECT_FALSE(h.gif->ControlStyle().Contains(vcl::csOpaque));
+      EXPECT_EQ(Diff(h.ControlPixels(), Solid(103, 70, kGray)), "");
+      // Uncovered again, the form's colour shows, whatever it now is.
+      h.form->SetColor(kNavy);
+      h.form->InvalidateRect(h.form->ClientRect(), true);
+      h.Pump();
+      EXPECT_EQ(Diff(h.ControlPixels(), Solid(103, 70, kNavyRGB)), "");
+    }
+  }
+  std::remove(path.c_str());
 }
 
 TEST(PaintingFlow, AScratchBitmapThatCannotBeMadeShowsNothing) {
