@@ -21,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_decoder.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "tests/lzw/gif_blocks.h"
+#include "tests/support/corpus.h"
+#include "tests/support/gif_blocks.h"
+#include "tests/support/giflib_memory.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 struct Input {
   std::string name;
   std::vector<std::uint8_t> file;
-  std::vector<lzw_test::GifFrame> frames;
+  std::vector<testing_support::GifFrame> frames;
   double pixels = 0;
 };
 
@@ -49,8 +52,8 @@ struct OurDecoder {
   void Run(const Input& in) {
     for (const auto& f : in.frames) {
       const gif::DecodeParams& p = f.params;
-      const int stride8 = (p.width + 3) / 4 * 4;
-      const int maskStride = (p.width + 31) / 32 * 4;
+      const int stride8 = gif::Stride8(p.width);
+      const int maskStride = gif::MaskStride(p.width);
       indices.assign(static_cast<std::size_t>(stride8) * static_cast<std::size_t>(p.height), 0);
       mask.assign(p.transparent ? static_cast<std::size_t>(maskStride) * p.height : 0, 0);
       const std::uint8_t* pos = in.file.data() + f.dataOffset;
@@ -60,28 +63,9 @@ struct OurDecoder {
   }
 };
 
-struct MemoryReader {
-  const std::vector<std::uint8_t>* file;
-  std::size_t at;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
-  auto* r = static_cast<MemoryReader*>(gif->UserData);
-  const auto take = std::min<std::size_t>(static_cast<std::size_t>(n), r->file->size() - r->at);
-  std::memcpy(buf, r->file->data() + r->at, take);
-  r->at += take;
-  return static_cast<int>(take);
-}
-
 int RunGiflib(const Input& in) {
-  MemoryReader reader{&in.file, 0};
-  int error = 0;
-  GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
-  if (g == nullptr) return -1;
-  const int ok = DGifSlurp(g);
-  const int count = g->ImageCount;
-  DGifCloseFile(g, &error);
-  return ok == GIF_OK ? count : -1;
+  const testing_support::GifPtr g = testing_support::SlurpGif(in.file);
+  return g ? g->ImageCount : -1;
 }
 
 int RunStb(const Input& in) {
@@ -161,7 +145,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const char* env = std::getenv("VANTOREL_BENCH_GIFS");
   const fs::path benchDir = argc > 1 ? fs::path(argv[1]) : env ? fs::path(env) : fs::path();
-  const fs::path corpus = fs::path(VANTOREL_CORPUS) / "wuffs";
+  const fs::path corpus = testing_support::CorpusRoot() / "wuffs";
   std::vector<fs::path> paths;
   for (const char* n :
        {"harvesters.gif", "hibiscus.regular.gif", "bricks-dither.gif", "bricks-gray.gif",
@@ -189,8 +173,8 @@ int main(int argc, char** argv) {
       std::printf("%-32s (missing, skipped)\n", path.filename().c_str());
       continue;
     }
-    Input in{path.filename().string(), lzw_test::ReadFile(path), {}, 0};
-    in.frames = lzw_test::FindFrames(in.file);
+    Input in{path.filename().string(), testing_support::ReadFile(path), {}, 0};
+    in.frames = testing_support::FindFrames(in.file);
     for (const auto& f : in.frames) in.pixels += double(f.params.width) * f.params.height;
     const bool giflibReads = RunGiflib(in) >= 0;
     const bool stbReads = StbSurvives(in);

@@ -4,23 +4,11 @@
 
 #include <cstring>
 
+#include "tests/support/giflib_memory.h"
+
 namespace encode_gif_bench {
 
 namespace {
-
-struct TReader {
-  const std::vector<std::uint8_t>& bytes;
-  std::size_t at = 0;
-};
-
-int Read(GifFileType* gif, GifByteType* out, int n) {
-  auto* r = static_cast<TReader*>(gif->UserData);
-  const std::size_t count =
-      std::min<std::size_t>(static_cast<std::size_t>(n), r->bytes.size() - r->at);
-  std::memcpy(out, r->bytes.data() + r->at, count);
-  r->at += count;
-  return static_cast<int>(count);
-}
 
 int Write(GifFileType* gif, const GifByteType* data, int n) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
@@ -35,15 +23,9 @@ TColorMap Copy(const ColorMapObject* map) {
 }  // namespace
 
 std::optional<TPeerInput> DecodeForPeer(const std::vector<std::uint8_t>& stream) {
-  TReader reader{stream};
-  int err = 0;
-  GifFileType* gif = DGifOpen(&reader, Read, &err);
+  const testing_support::GifPtr gif = testing_support::SlurpGif(stream);
   if (!gif) return std::nullopt;
   std::optional<TPeerInput> input(std::in_place);
-  if (DGifSlurp(gif) != GIF_OK) {
-    DGifCloseFile(gif, &err);
-    return std::nullopt;
-  }
   input->Width = gif->SWidth;
   input->Height = gif->SHeight;
   input->Global = Copy(gif->SColorMap);
@@ -66,7 +48,6 @@ std::optional<TPeerInput> DecodeForPeer(const std::vector<std::uint8_t>& stream)
     }
     input->Frames.push_back(std::move(f));
   }
-  DGifCloseFile(gif, &err);
   return input;
 }
 

@@ -1,4 +1,4 @@
-// The fast decoder against the literal reference on a fuzz-chosen frame:
+// The fast decoder against the step-by-step reference on a fuzz-chosen frame:
 // any difference in indices, mask, result or end position aborts.
 //
 // Input: a flags byte, then width and height (16-bit each), the transparent
@@ -16,8 +16,9 @@
 #include <span>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "gif/lzw_decoder.h"
-#include "tests/lzw/lzw_oracle.h"
+#include "tests/support/lzw_oracle.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ struct Result {
 // Exact-size heap copies of the data and the buffers, so that a step
 // outside any of them shows under AddressSanitizer.
 Result Run(DecodeFn decode, const std::vector<std::uint8_t>& data, const gif::DecodeParams& p) {
-  const int stride8 = (p.width + 3) / 4 * 4;
-  const int maskStride = (p.width + 31) / 32 * 4;
+  const int stride8 = gif::Stride8(p.width);
+  const int maskStride = gif::MaskStride(p.width);
   const auto indexBytes = static_cast<std::size_t>(stride8) * static_cast<std::size_t>(p.height);
   const auto maskBytes =
       p.transparent ? static_cast<std::size_t>(maskStride) * static_cast<std::size_t>(p.height) : 0;
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t rows = static_cast<std::size_t>(p.height);
   const std::size_t indexBytes = static_cast<std::size_t>((p.width + 3) / 4 * 4) * rows;
   const std::size_t maskBytes =
-      p.transparent ? static_cast<std::size_t>((p.width + 31) / 32 * 4) * rows : 0;
+      p.transparent ? static_cast<std::size_t>(gif::MaskStride(p.width)) * rows : 0;
   if (std::memcmp(fast.indices.get(), reference.indices.get(), indexBytes) != 0)
     Fail("the indices");
   if (std::memcmp(fast.mask.get(), reference.mask.get(), maskBytes) != 0) Fail("the mask");

@@ -6,12 +6,13 @@
 #include <filesystem>
 
 #include "tests/gif_control/reference_composer.h"
+#include "tests/support/corpus.h"
 
 namespace gif_test {
 namespace {
 
 std::vector<std::string> Animations() {
-  const std::string root = std::string(VANTOREL_CORPUS) + "/wuffs/";
+  const std::string root = testing_support::CorpusFile("").string();
   std::vector<std::string> files = {root + "animated-red-blue.gif",
                                     root + "gifplayer-muybridge.gif", root + "muybridge.gif"};
   std::vector<std::string> artificial;

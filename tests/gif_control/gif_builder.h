@@ -1,6 +1,7 @@
-// A tiny GIF writer for hand-made animations whose composed frames are known
-// pixel by pixel. Image data is written as literal LZW codes (a clear code
-// before the table would widen), so any decoder reads it back exactly.
+// Recipes of hand-made animations whose composed frames are known pixel by
+// pixel, laid out by the shared GIF byte builder (tests/support). Image data
+// is written as literal LZW codes (a clear code before the table would
+// widen), so any decoder reads it back exactly.
 #pragma once
 
 #include <cstdint>

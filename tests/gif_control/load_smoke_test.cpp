@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "gif/gif_image.h"
+#include "tests/support/corpus.h"
 #include "tests/support/headless_app.h"
 
 namespace {
 
 std::string Corpus(const std::string& name) {
-  return std::string(VANTOREL_CORPUS) + "/wuffs/" + name;
+  return testing_support::CorpusFile(name).string();
 }
 
 TEST(LoadSmoke, LoadsAndPaintsAStretchedPicture) {

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/memory_budget.h"
 #include "tests/gif_control/animation_recorder.h"
+#include "tests/support/corpus.h"
 
 namespace gif_test {
 namespace {
@@ -282,7 +283,7 @@ TEST(PaintingFlow, TicksAndPaintsLeaveNoObjectBehind) {
   const gdi::ObjectCounts empty = gdi::LiveObjects();
   h.gif->SetAnimate(true);
   h.gif->SetStretch(true);
-  ASSERT_TRUE(h.gif->LoadFromFile(std::string(VANTOREL_CORPUS) + "/wuffs/animated-red-blue.gif"));
+  ASSERT_TRUE(h.gif->LoadFromFile(testing_support::CorpusFile("animated-red-blue.gif").string()));
   h.Pump();
   h.Advance(50);
   const gdi::ObjectCounts running = gdi::LiveObjects();

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/lzw/gif_blocks.h"
 #include "tests/lzw/lzw_test_support.h"
+#include "tests/support/giflib_memory.h"
 
 namespace lzw_test {
 namespace {
@@ -29,29 +29,14 @@ TEST(LzwCorpus, FastMatchesReferenceOnEveryFrame) {
   EXPECT_GT(frames, 400u);
 }
 
-struct MemoryReader {
-  const std::vector<std::uint8_t>* file;
-  std::size_t at;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
-  auto* r = static_cast<MemoryReader*>(gif->UserData);
-  const auto take = std::min<std::size_t>(static_cast<std::size_t>(n), r->file->size() - r->at);
-  std::memcpy(buf, r->file->data() + r->at, take);
-  r->at += take;
-  return static_cast<int>(take);
-}
-
 // giflib reads only well-formed data; where it does, every frame's indices must agree.
 TEST(LzwCorpus, IndicesMatchGiflib) {
   int compared = 0;
   for (const auto& path : CorpusFiles()) {
     const auto file = ReadFile(path);
-    MemoryReader reader{&file, 0};
-    int error = 0;
-    GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
+    const testing_support::GifPtr g = testing_support::OpenGif(file);
     if (g == nullptr) continue;
-    const bool ok = DGifSlurp(g) == GIF_OK;
+    const bool ok = DGifSlurp(g.get()) == GIF_OK;
     const auto found = FindFrames(file);
     if (ok && static_cast<std::size_t>(g->ImageCount) == found.size()) {
       for (int i = 0; i < g->ImageCount; ++i) {
@@ -73,7 +58,6 @@ TEST(LzwCorpus, IndicesMatchGiflib) {
         ++compared;
       }
     }
-    DGifCloseFile(g, &error);
   }
   EXPECT_GT(compared, 400);
 }

@@ -16,7 +16,7 @@ namespace {
 // last. A raw code of the clear code or above keeps the exact expansion and makes the first
 // entry's prefix an entry not yet made; that entry is made from literals, so no loop closes.
 std::vector<std::uint8_t> LongStrings(int codeSize, int raw, int rounds) {
-  CodeWriter w(codeSize);
+  CodeStream w(codeSize);
   for (int r = 0; r < rounds; ++r) {
     w.Clear().Raw(raw);
     while (w.next() < 4095) {
@@ -27,13 +27,13 @@ std::vector<std::uint8_t> LongStrings(int codeSize, int raw, int rounds) {
       }
     }
   }
-  return ImageData(codeSize, w.End().Bytes());
+  return ImageData(codeSize, w.End().bytes());
 }
 
 // A code beyond the table halfway through makes the prefix of the next entry 4095, and every
 // later string runs through it.
 std::vector<std::uint8_t> ThroughEntryNotYetMade(int codeSize, bool closeLoop) {
-  CodeWriter w(codeSize);
+  CodeStream w(codeSize);
   w.Clear().Raw(0);
   while (w.next() < 2048) w.Code(0);
   w.Code(4095);
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> ThroughEntryNotYetMade(int codeSize, bool closeLoop) {
   // The code before the one that makes entry 4095 is its prefix: 4093, whose chain runs into
   // 4095, closes a loop that the last code names; 0 does not.
   w.Code(closeLoop ? 4093 : 0).Code(4094).Code(4094);
-  return ImageData(codeSize, w.End().Bytes());
+  return ImageData(codeSize, w.End().bytes());
 }
 
 TEST(LzwDrain, LongStringsMatchReference) {
@@ -83,7 +83,7 @@ TEST(LzwDrain, DenseStrayCodesMatchReference) {
     const int codeSize = static_cast<int>(rng() % 12);
     const int clear = 1 << codeSize;
     const auto strayRate = rng() % 300;
-    CodeWriter w(codeSize);
+    CodeStream w(codeSize);
     w.Clear().Raw(static_cast<int>(rng() % (2 * clear)));
     for (int k = static_cast<int>(rng() % 3000); k > 0; --k) {
       const auto roll = rng() % 1000;
@@ -101,7 +101,8 @@ TEST(LzwDrain, DenseStrayCodesMatchReference) {
       }
     }
     if (rng() % 4) w.End();
-    const auto file = ImageData(codeSize, w.Bytes(), {1 + static_cast<int>(rng() % 255)});
+    const int blockSize[] = {1 + static_cast<int>(rng() % 255)};
+    const auto file = ImageData(codeSize, w.bytes(), blockSize);
     const gif::DecodeParams p{1 + static_cast<int>(rng() % 5), 1 + static_cast<int>(rng() % 5),
                               (rng() & 1) != 0, (rng() & 1) != 0,
                               static_cast<std::uint8_t>(rng() % 4)};

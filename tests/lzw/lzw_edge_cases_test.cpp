@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/lzw/gif_blocks.h"
 #include "tests/lzw/lzw_test_support.h"
 
 namespace lzw_test {
@@ -46,11 +45,11 @@ std::vector<std::uint8_t> MaskBuffer(const gif::DecodeParams& p, const MaskRows&
   return out;
 }
 
-std::vector<std::uint8_t> Data(int codeSize, const std::function<void(CodeWriter&)>& codes,
+std::vector<std::uint8_t> Data(int codeSize, const std::function<void(CodeStream&)>& codes,
                                std::vector<int> blockSizes = {255}) {
-  CodeWriter w(codeSize);
+  CodeStream w(codeSize);
   codes(w);
-  return ImageData(codeSize, w.Bytes(), std::move(blockSizes));
+  return ImageData(codeSize, w.bytes(), blockSizes);
 }
 
 constexpr std::ptrdiff_t kAll = -1;
@@ -74,36 +73,36 @@ std::vector<EdgeCase> Cases() {
   // Code size 2: clear 4, end 5, 3-bit codes at first.
   cases.push_back({"Strings",
                    Plain(4, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(6).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(0).Code(1).Code(6).End(); }),
                    kEndCode,
                    {{0, 1, 0, 1}}});
   cases.push_back(
       {"LeadingClearCodes",
        Plain(4, 1),
-       Data(2, [](CodeWriter& w) { w.Clear().Clear().Clear().Raw(0).Code(1).Code(6).End(); }),
+       Data(2, [](CodeStream& w) { w.Clear().Clear().Clear().Raw(0).Code(1).Code(6).End(); }),
        kEndCode,
        {{0, 1, 0, 1}}});
   cases.push_back({"NoLeadingClearCode",
                    Plain(4, 1),
-                   Data(2, [](CodeWriter& w) { w.Raw(0).Code(1).Code(6).End(); }),
+                   Data(2, [](CodeStream& w) { w.Raw(0).Code(1).Code(6).End(); }),
                    kEndCode,
                    {{0, 1, 0, 1}}});
   // A second clear code in a row is skipped, not handed out as the pixel 4.
   cases.push_back(
       {"RepeatedClearCodeIsSkipped",
        Plain(3, 1),
-       Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Clear().Clear().Raw(3).End(); }),
+       Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2).Clear().Clear().Raw(3).End(); }),
        kEndCode,
        {{1, 2, 3}}});
   cases.push_back({"KwKwK",
                    Plain(6, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(2).Code(6).Code(7).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(2).Code(6).Code(7).End(); }),
                    kEndCode,
                    {{2, 2, 2, 2, 2, 2}}});
   // A code past next code decodes as the previous string plus its first index...
   cases.push_back({"CodeBeyondNextCode",
                    Plain(4, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(7).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(7).End(); }),
                    kEndCode,
                    {{1, 1, 1}}});
   // ...and becomes the prefix of entry 7 itself: a chain that loops ends the data.
@@ -111,14 +110,14 @@ std::vector<EdgeCase> Cases() {
       {"LoopingChainEndsTheData",
        Plain(8, 1),
        Data(2,
-            [](CodeWriter& w) { w.Clear().Raw(1).Code(7).Code(6).Code(7).End().Bits(0x2A5, 10); },
+            [](CodeStream& w) { w.Clear().Raw(1).Code(7).Code(6).Code(7).End().Bits(0x2A5, 10); },
             {1, 1, 2}),
        kDataEnded,
        {{1, 1, 1, 1, 1}}});
   // After the last pixel only the result counts. Entry 9 takes 12, an entry not yet made, as
   // its prefix; entry 12 then takes 9 and closes a loop that 9 runs into...
   const auto pending = [](int closer, int last) {
-    return Data(2, [=](CodeWriter& w) {
+    return Data(2, [=](CodeStream& w) {
       w.Clear().Raw(1).Code(1).Code(1).Code(12).Code(1).Code(1).Code(closer).Code(1).Code(last);
       w.End();
     });
@@ -132,21 +131,21 @@ std::vector<EdgeCase> Cases() {
   // its low byte 1 but is no match for transparent index 1.
   cases.push_back({"RawEndCodeAfterClear",
                    Masked(2, 1, 1),
-                   Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).End(); }),
+                   Data(8, [](CodeStream& w) { w.Clear().Raw(257).Code(1).End(); }),
                    kEndCode,
                    {{1, 1}},
                    {{0x40}}});
   // Code 258 then has prefix 257, an entry the table never filled: its string is 0, 0, 1.
   cases.push_back({"StringOnRawCode",
                    Masked(5, 1, 1),
-                   Data(8, [](CodeWriter& w) { w.Clear().Raw(257).Code(1).Code(258).End(); }),
+                   Data(8, [](CodeStream& w) { w.Clear().Raw(257).Code(1).Code(258).End(); }),
                    kEndCode,
                    {{1, 1, 0, 0, 1}},
                    {{0x48}}});
   // Below 256 the whole value and the byte agree: raw 5 (the end code of size 2) matches 5.
   cases.push_back({"RawCodeBelow256MatchesMask",
                    Masked(2, 1, 5),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(5).Code(1).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(5).Code(1).End(); }),
                    kEndCode,
                    {{5, 1}},
                    {{0x80}}});
@@ -154,7 +153,7 @@ std::vector<EdgeCase> Cases() {
   cases.push_back({"StrideAndMaskPadding",
                    Masked(5, 2, 0),
                    Data(2,
-                        [](CodeWriter& w) {
+                        [](CodeStream& w) {
                           w.Clear().Raw(0);
                           for (int v : {1, 0, 1, 0, 1, 1, 0, 0, 1}) w.Code(v);
                           w.End();
@@ -164,25 +163,25 @@ std::vector<EdgeCase> Cases() {
                    {{0xA8}, {0x30}}});
   cases.push_back({"UnreachedPixelsAreNotMasked",
                    Masked(4, 2, 0),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(0).Code(1).Code(0).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(0).Code(1).Code(0).End(); }),
                    kEndCode,
                    {{0, 1, 0}},
                    {{0xA0}}});
   cases.push_back({"EndCodeBeforeLastPixel",
                    Plain(4, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2).End(); }),
                    kEndCode,
                    {{1, 2}}});
   cases.push_back({"NoEndCode",
                    Plain(4, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2); }),
                    kDataEnded,
                    {{1, 2}}});
   {
     // Surplus codes after the last pixel, the end code, junk in further sub-blocks, then the
     // next block of the file: decoding stops after the terminator.
     auto file = Data(2,
-                     [](CodeWriter& w) {
+                     [](CodeStream& w) {
                        w.Clear().Raw(1).Code(2).Code(3).Code(6).End();
                        for (int i = 0; i < 30; ++i) w.Bits(0x3FF, 10);
                      },
@@ -194,27 +193,27 @@ std::vector<EdgeCase> Cases() {
   // 16 bits exactly: the last code ends on the data's last bit and is still handed out.
   cases.push_back({"CodeEndingAtEndOfData",
                    Plain(5, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).Code(3).Code(1); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2).Code(3).Code(1); }),
                    kDataEnded,
                    {{1, 2, 3, 1}}});
   {
     // 18 bits of codes in 3 bytes: the 6 bits left are no code, and the bytes after the
     // terminator are not data.
-    auto file = Data(8, [](CodeWriter& w) { w.Clear().Raw(65); });
+    auto file = Data(8, [](CodeStream& w) { w.Clear().Raw(65); });
     const auto size = static_cast<std::ptrdiff_t>(file.size());
     file.insert(file.end(), {0xFF, 0xFF, 0xFF});
     cases.push_back({"PartialCodeIsNotHandedOut", Plain(2, 1), file, kDataEnded, {{65}}, {}, size});
   }
   cases.push_back({"OneByteSubBlocksWithWideCodes",
                    Plain(2, 1),
-                   Data(8, [](CodeWriter& w) { w.Clear().Raw(200).Code(7).End(); }, {1}),
+                   Data(8, [](CodeStream& w) { w.Clear().Raw(200).Code(7).End(); }, {1}),
                    kEndCode,
                    {{200, 7}}});
   {
     // The file stops inside a sub-block whose length byte promises 200 bytes.
-    CodeWriter w(2);
+    CodeStream w(2);
     w.Clear().Raw(2).Code(1).Code(6).End();
-    auto bytes = w.Bytes();
+    auto bytes = w.bytes();
     cases.push_back({"FileEndsInsideSubBlock", Plain(4, 1), {2, 200, bytes[0]}, kDataEnded, {{2}}});
     cases.push_back({"FileEndsAfterEndCode",
                      Plain(4, 1),
@@ -238,24 +237,24 @@ std::vector<EdgeCase> Cases() {
   }
   cases.push_back({"WidthZero",
                    Plain(0, 3),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2).End(); }),
                    kDataEnded,
                    {}});
   cases.push_back({"HeightZero",
                    Masked(3, 0, 1),
-                   Data(2, [](CodeWriter& w) { w.Clear().Raw(1).Code(2).End(); }),
+                   Data(2, [](CodeStream& w) { w.Clear().Raw(1).Code(2).End(); }),
                    kDataEnded,
                    {}});
   // Code size 0: clear 1, end 2, 1-bit codes growing as the table fills.
   cases.push_back({"CodeSize0",
                    Masked(4, 1, 0),
-                   Data(0, [](CodeWriter& w) { w.Clear().Raw(0).Code(0).Code(3).End(); }),
+                   Data(0, [](CodeStream& w) { w.Clear().Raw(0).Code(0).Code(3).End(); }),
                    kEndCode,
                    {{0, 0, 0, 0}},
                    {{0xF0}}});
   cases.push_back({"CodeSize1",
                    Plain(4, 1),
-                   Data(1, [](CodeWriter& w) { w.Clear().Raw(1).Code(0).Code(4).End(); }),
+                   Data(1, [](CodeStream& w) { w.Clear().Raw(1).Code(0).Code(4).End(); }),
                    kEndCode,
                    {{1, 0, 1, 0}}});
   return cases;
@@ -287,11 +286,11 @@ TEST(LzwInterlace, RowsArriveInPassOrder) {
     SCOPED_TRACE("height " + std::to_string(h));
     // Row r of the frame holds 2 pixels of value 10 + (its place in the order), over a 2-row
     // surplus that must be dropped.
-    CodeWriter w(5);
+    CodeStream w(5);
     w.Clear().Raw(10).Code(10);
     for (int k = 1; k < h + 2; ++k) w.Code(10 + k).Code(10 + k);
     w.End();
-    const auto file = ImageData(5, w.Bytes());
+    const auto file = ImageData(5, w.bytes());
     const gif::DecodeParams p{2, h, true, true, 11};
     Result want{-2, static_cast<std::ptrdiff_t>(file.size()),
                 std::vector<std::uint8_t>(static_cast<std::size_t>(Stride8(2) * h)),
@@ -310,7 +309,7 @@ TEST(LzwInterlace, RowsArriveInPassOrder) {
 // freezes with 12-bit codes until a clear code brings back 9-bit codes and a fresh table.
 TEST(LzwTable, FreezesAtFullUntilClear) {
   const auto value = [](int k) { return (k * 37 + k / 256) % 256; };
-  CodeWriter w(8);
+  CodeStream w(8);
   std::vector<int> want;
   w.Clear().Raw(value(0));
   want.push_back(value(0));
@@ -331,7 +330,7 @@ TEST(LzwTable, FreezesAtFullUntilClear) {
   w.Clear().Raw(3).Code(258).End();
   for (int v : {3, 3, 3}) want.push_back(v);
 
-  const auto file = ImageData(8, w.Bytes());
+  const auto file = ImageData(8, w.bytes());
   const int width = static_cast<int>(want.size());
   const gif::DecodeParams p = Plain(width, 1);
   Result expected{-2, static_cast<std::ptrdiff_t>(file.size()), IndexBuffer(p, {want}), {}};

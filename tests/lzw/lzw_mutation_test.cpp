@@ -4,7 +4,6 @@
 #include <random>
 #include <string>
 
-#include "tests/lzw/gif_blocks.h"
 #include "tests/lzw/lzw_test_support.h"
 
 namespace lzw_test {
@@ -97,7 +96,7 @@ TEST(LzwMutation, RandomCodeStreamsMatchReference) {
   for (int n = 0; n < 2000; ++n) {
     const int codeSize = static_cast<int>(rng() % 12);
     const int clear = 1 << codeSize;
-    CodeWriter w(codeSize);
+    CodeStream w(codeSize);
     bool afterClear = true;
     if (rng() % 2) w.Clear();
     const int count = static_cast<int>(rng() % 600);
@@ -129,7 +128,7 @@ TEST(LzwMutation, RandomCodeStreamsMatchReference) {
                                  : 1 + static_cast<int>(rng() % 3));
     }
     Sample s{
-        ImageData(codeSize, w.Bytes(), blocks, rng() % 8 != 0),
+        ImageData(codeSize, w.bytes(), blocks, rng() % 8 != 0),
         {1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 20), (rng() & 1) != 0,
          (rng() & 1) != 0, static_cast<std::uint8_t>(rng() % (clear < 256 ? clear + 2 : 256))}};
     if (rng() % 2) s.data.insert(s.data.end(), {0x21, 0xF9, 0x04, 0x3B});

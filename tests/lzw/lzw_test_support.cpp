@@ -3,74 +3,9 @@
 #include <algorithm>
 #include <iomanip>
 
-#include "tests/lzw/lzw_oracle.h"
+#include "tests/support/lzw_oracle.h"
 
 namespace lzw_test {
-
-CodeWriter::CodeWriter(int codeSize) : codeSize_(codeSize), clear_(1 << codeSize) {
-  ResetSchedule();
-}
-
-void CodeWriter::ResetSchedule() {
-  width_ = codeSize_ + 1;
-  next_ = clear_ + 2;
-  limit_ = 2 * clear_;
-}
-
-CodeWriter& CodeWriter::Bits(std::uint32_t value, int width) {
-  for (int k = 0; k < width; ++k) bits_.push_back(((value >> k) & 1) != 0);
-  return *this;
-}
-
-CodeWriter& CodeWriter::Clear() {
-  Bits(static_cast<std::uint32_t>(clear_), width_);
-  ResetSchedule();
-  return *this;
-}
-
-CodeWriter& CodeWriter::Raw(int code) {
-  return Bits(static_cast<std::uint32_t>(code), width_);
-}
-
-CodeWriter& CodeWriter::Code(int code) {
-  Bits(static_cast<std::uint32_t>(code), width_);
-  if (next_ < 4096) {
-    ++next_;
-    if (next_ >= limit_ && limit_ < 4096) {
-      limit_ *= 2;
-      ++width_;
-    }
-  }
-  return *this;
-}
-
-CodeWriter& CodeWriter::End() {
-  return Bits(static_cast<std::uint32_t>(clear_ + 1), width_);
-}
-
-std::vector<std::uint8_t> CodeWriter::Bytes() const {
-  std::vector<std::uint8_t> out((bits_.size() + 7) / 8);
-  for (std::size_t n = 0; n < bits_.size(); ++n) {
-    if (bits_[n]) out[n / 8] |= static_cast<std::uint8_t>(1 << (n % 8));
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> ImageData(int codeSize, std::span<const std::uint8_t> data,
-                                    std::vector<int> blockSizes, bool terminator) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(codeSize)};
-  std::size_t at = 0;
-  for (std::size_t k = 0; at < data.size(); ++k) {
-    const auto n = std::min<std::size_t>(
-        static_cast<std::size_t>(blockSizes[k % blockSizes.size()]), data.size() - at);
-    out.push_back(static_cast<std::uint8_t>(n));
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-               data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  }
-  if (terminator) out.push_back(0);
-  return out;
-}
 
 std::ostream& operator<<(std::ostream& os, const Result& r) {
   os << "{status " << r.status << ", consumed " << r.consumed << ", indices";

@@ -1,4 +1,5 @@
-// Building LZW streams by hand and running a decoder on exact-size buffers.
+// Running a decoder on exact-size buffers; the code packer and the corpus come from
+// tests/support.
 #pragma once
 
 #include <cstddef>
@@ -7,46 +8,23 @@
 #include <span>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "gif/lzw_decoder.h"
+#include "tests/support/corpus.h"
+#include "tests/support/gif_blocks.h"
+#include "tests/support/gif_bytes.h"
 
 namespace lzw_test {
 
-inline int Stride8(int width) {
-  return (width + 3) / 4 * 4;
-}
-inline int MaskStride(int width) {
-  return (width + 31) / 32 * 4;
-}
-
-// Packs codes least significant bit first, with the widths a decoder expects: the first code
-// after a clear code (or of the data) adds no table entry, every later one does while the table
-// has room.
-class CodeWriter {
- public:
-  explicit CodeWriter(int codeSize);
-  CodeWriter& Clear();
-  CodeWriter& Raw(int code);
-  CodeWriter& Code(int code);
-  CodeWriter& End();
-  CodeWriter& Bits(std::uint32_t value, int width);
-  int width() const { return width_; }
-  int next() const { return next_; }
-  std::vector<std::uint8_t> Bytes() const;
-
- private:
-  void ResetSchedule();
-  int codeSize_;
-  int clear_;
-  int width_ = 0;
-  int next_ = 0;
-  int limit_ = 0;
-  std::vector<bool> bits_;
-};
-
-// Code size byte, then `data` cut into sub-blocks whose lengths cycle through `blockSizes`, then
-// the terminator (unless !terminator).
-std::vector<std::uint8_t> ImageData(int codeSize, std::span<const std::uint8_t> data,
-                                    std::vector<int> blockSizes = {255}, bool terminator = true);
+using gif::MaskStride;
+using gif::Stride8;
+using testing_support::CodeStream;
+using testing_support::CorpusFile;
+using testing_support::CorpusFiles;
+using testing_support::FindFrames;
+using testing_support::GifFrame;
+using testing_support::ImageData;
+using testing_support::ReadFile;
 
 struct Result {
   int status = 0;

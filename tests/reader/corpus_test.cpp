@@ -6,31 +6,10 @@
 #include <cstring>
 
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/giflib_memory.h"
 
 namespace reader_test {
 namespace {
-
-struct MemoryReader {
-  const Bytes* file;
-  std::size_t at;
-};
-
-int ReadFromMemory(GifFileType* g, GifByteType* buf, int n) {
-  auto* r = static_cast<MemoryReader*>(g->UserData);
-  const auto take = std::min<std::size_t>(static_cast<std::size_t>(n), r->file->size() - r->at);
-  std::memcpy(buf, r->file->data() + r->at, take);
-  r->at += take;
-  return static_cast<int>(take);
-}
-
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(VANTOREL_CORPUS)) {
-    if (e.is_regular_file() && e.path().extension() == ".gif") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // The control extension that applies to an image: the last one before it
 // (giflib's own helper takes the first).
@@ -74,14 +53,8 @@ TEST_F(ReaderTest, FramesMatchGiflibOnWellFormedFiles) {
   int frames = 0;
   for (const auto& path : CorpusFiles()) {
     const Bytes file = ReadFile(path);
-    MemoryReader reader{&file, 0};
-    int error = 0;
-    GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
-    if (g == nullptr) continue;
-    if (DGifSlurp(g) != GIF_OK || g->ImageCount == 0) {
-      DGifCloseFile(g, &error);
-      continue;
-    }
+    const testing_support::GifPtr g = testing_support::SlurpGif(file);
+    if (g == nullptr || g->ImageCount == 0) continue;
     SCOPED_TRACE(path.filename().string());
     ASSERT_TRUE(gif->LoadFromFile(path.string()));
     ASSERT_EQ(gif->FFrameCount, std::min(g->ImageCount, 256));
@@ -104,7 +77,6 @@ TEST_F(ReaderTest, FramesMatchGiflibOnWellFormedFiles) {
       ASSERT_EQ(BitmapPixels(*f.FBitmap), GiflibPicture(*g, k - 1));
       ++frames;
     }
-    DGifCloseFile(g, &error);
   }
   EXPECT_GE(files, 20);
   EXPECT_GE(frames, 300);

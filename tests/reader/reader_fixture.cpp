@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/application.h"
@@ -53,15 +52,6 @@ std::vector<int> Visible(const std::vector<int>& indices, int entries) {
   std::vector<int> out;
   for (int i : indices) out.push_back(i >= 0 && i < entries ? i : -1);
   return out;
-}
-
-std::filesystem::path CorpusFile(const std::string& name) {
-  return std::filesystem::path(VANTOREL_CORPUS) / "wuffs" / name;
-}
-
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void ReaderTest::SetUp() {

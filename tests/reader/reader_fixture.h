@@ -13,10 +13,22 @@
 
 #include "gif/gif_image.h"
 #include "platform/gdi/gdi.h"
-#include "tests/reader/gif_bytes.h"
+#include "tests/support/corpus.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/headless_app.h"
 
 namespace reader_test {
+
+using testing_support::Bytes;
+using testing_support::CodeStream;
+using testing_support::CorpusFile;
+using testing_support::CorpusFiles;
+using testing_support::GifBytes;
+using testing_support::ImageData;
+using testing_support::LiteralData;
+using testing_support::ReadFile;
+using testing_support::SubBlocks;
+using testing_support::TestColor;
 
 // A bitmap's pixels through GetDIBits, 0x00RRGGBB, rows top first; empty
 // when the bitmap has no handle.
@@ -32,9 +44,6 @@ std::vector<int> MaskValues(const TFrame& frame);
 // Indices as they read back from a picture in TestColor with a table of
 // `entries` colours: those at or beyond it are black.
 std::vector<int> Visible(const std::vector<int>& indices, int entries = 256);
-
-std::filesystem::path CorpusFile(const std::string& name);
-Bytes ReadFile(const std::filesystem::path& path);
 
 class ReaderTest : public testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "shell/program.h"
 #include "shell/restar.h"
 #include "shell/unit2.h"
+#include "tests/support/corpus.h"
 #include "tests/support/headless_app.h"
 
 namespace shell_tests {
@@ -55,7 +56,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 inline std::string Corpus(const std::string& name) {
-  return std::string(VANTOREL_CORPUS) + "/wuffs/" + name;
+  return testing_support::CorpusFile(name).string();
 }
 
 // Menu items of PopupMenu1, in menu order.

@@ -9,32 +9,20 @@
 #include <filesystem>
 
 #include "gif/lzw_encoder.h"
+#include "tests/support/corpus.h"
+#include "tests/support/giflib_memory.h"
 #include "tests/writer/recode_support.h"
 
 namespace writer_test {
 namespace {
 
-const std::string kCorpus = std::string(VANTOREL_CORPUS) + "/wuffs";
+const std::string kCorpus = (testing_support::CorpusRoot() / "wuffs").string();
 
 struct TMode {
   bool onePalette;
   bool interlaced;
 };
 constexpr std::array<TMode, 4> kModes{{{false, false}, {false, true}, {true, false}, {true, true}}};
-
-struct TMemoryReader {
-  const TBytes& bytes;
-  std::size_t at = 0;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
-  auto* r = static_cast<TMemoryReader*>(gif->UserData);
-  const std::size_t count =
-      std::min<std::size_t>(static_cast<std::size_t>(n), r->bytes.size() - r->at);
-  std::memcpy(out, r->bytes.data() + r->at, count);
-  r->at += count;
-  return static_cast<int>(count);
-}
 
 // Row order of the image data: straight, or the four interlace passes.
 std::vector<int> StoredRows(int height, bool interlaced) {
@@ -54,11 +42,9 @@ std::vector<int> StoredRows(int height, bool interlaced) {
 // colour count asks and zero after it, and the transparent index is the
 // clear colour's.
 void CheckWithGiflib(const TBytes& stream, const TFrameList& list, bool oneTable) {
-  TMemoryReader reader{stream};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&reader, ReadMemory, &error);
+  const testing_support::GifPtr gif = testing_support::OpenGif(stream);
   ASSERT_NE(gif, nullptr);
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << gif->Error;
+  ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << gif->Error;
   ASSERT_EQ(gif->ImageCount, static_cast<int>(list.frames.size()));
   EXPECT_EQ(gif->SColorMap != nullptr, oneTable);
   int seen = 0;
@@ -93,11 +79,10 @@ void CheckWithGiflib(const TBytes& stream, const TFrameList& list, bool oneTable
     }
     if (!oneTable) checkTable(map, seen);
     GraphicsControlBlock gcb;
-    ASSERT_EQ(DGifSavedExtensionToGCB(gif, k, &gcb), GIF_OK);
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), k, &gcb), GIF_OK);
     EXPECT_EQ(gcb.TransparentColor, clearIndex == -1 ? NO_TRANSPARENT_COLOR : clearIndex);
   }
   if (oneTable) checkTable(gif->SColorMap, seen);
-  DGifCloseFile(gif, &error);
 }
 
 std::vector<std::string> CorpusFiles() {

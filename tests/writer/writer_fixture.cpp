@@ -62,20 +62,13 @@ TGIFEncodeInfo TFrameList::Info(bool onePalette, std::uint16_t loopCount) const 
   return info;
 }
 
-void TStreamBuilder::Word(std::uint32_t w) {
-  bytes_.push_back(static_cast<std::uint8_t>(w));
-  bytes_.push_back(static_cast<std::uint8_t>(w >> 8));
-}
-
 TStreamBuilder& TStreamBuilder::Header() {
-  for (char c : std::string_view("GIF89a")) bytes_.push_back(static_cast<std::uint8_t>(c));
+  bytes_.Header("GIF89a");
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Screen(int width, int height, std::uint8_t packed) {
-  Word(static_cast<std::uint32_t>(width));
-  Word(static_cast<std::uint32_t>(height));
-  bytes_.insert(bytes_.end(), {packed, 0, 0});
+  bytes_.Screen(width, height, packed);
   return *this;
 }
 
@@ -84,39 +77,27 @@ TStreamBuilder& TStreamBuilder::Table(std::initializer_list<std::uint32_t> color
 }
 
 TStreamBuilder& TStreamBuilder::Table(std::span<const std::uint32_t> colors, int entries) {
-  for (int i = 0; i < entries; ++i) {
-    const std::uint32_t c = static_cast<std::size_t>(i) < colors.size() ? colors[i] : 0;
-    bytes_.insert(bytes_.end(), {static_cast<std::uint8_t>(c >> 16),
-                                 static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
-  }
+  bytes_.Colors(colors, entries);
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Loop(std::uint16_t count) {
-  bytes_.insert(bytes_.end(), {0x21, 0xFF, 0x0B});
-  for (char c : std::string_view("NETSCAPE2.0")) bytes_.push_back(static_cast<std::uint8_t>(c));
-  bytes_.insert(bytes_.end(), {0x03, 0x01});
-  Word(count);
-  bytes_.push_back(0x00);
+  bytes_.Netscape(count);
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Control(std::uint8_t packed, std::uint16_t delay,
                                         std::uint8_t index) {
-  bytes_.insert(bytes_.end(), {0x21, 0xF9, 0x04, packed});
-  Word(delay);
-  bytes_.insert(bytes_.end(), {index, 0x00});
+  const std::uint8_t six[] = {
+      0x04,  packed, static_cast<std::uint8_t>(delay), static_cast<std::uint8_t>(delay >> 8),
+      index, 0x00};
+  bytes_.ControlBytes(six);
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Descriptor(int left, int top, int width, int height,
                                            std::uint8_t packed) {
-  bytes_.push_back(0x2C);
-  Word(static_cast<std::uint32_t>(left));
-  Word(static_cast<std::uint32_t>(top));
-  Word(static_cast<std::uint32_t>(width));
-  Word(static_cast<std::uint32_t>(height));
-  bytes_.push_back(packed);
+  bytes_.Descriptor(left, top, width, height, packed);
   return *this;
 }
 
@@ -126,33 +107,28 @@ TStreamBuilder& TStreamBuilder::Data(std::span<const std::uint8_t> indices, int 
   state->IndexBufs[1].assign(indices.begin(), indices.end());
   state->IndexSizes[1] = indices.size();
   state->ColorCount = colorCount;
-  gif::TVectorSink sink(bytes_);
+  TBytes data;
+  gif::TVectorSink sink(data);
   std::uint8_t status = 0;
   gif::EncodeFrame(*state, sink, status);
+  bytes_.Raw(data);
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Raw(std::initializer_list<std::uint8_t> bytes) {
-  bytes_.insert(bytes_.end(), bytes);
+  bytes_.Raw(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::Comment(std::string_view text) {
-  if (text.empty()) return *this;
-  bytes_.insert(bytes_.end(), {0x21, 0xFE});
-  for (std::size_t done = 0; done < text.size();) {
-    const std::size_t n = std::min<std::size_t>(255, text.size() - done);
-    bytes_.push_back(static_cast<std::uint8_t>(n));
-    for (std::size_t i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(text[done + i]));
-    done += n;
-  }
-  bytes_.push_back(0x00);
+  // The writer writes no extension for an empty comment.
+  if (!text.empty()) bytes_.Comment(text);
   return *this;
 }
 
 TStreamBuilder& TStreamBuilder::End() {
   Comment(kGIFCredit);
-  bytes_.push_back(0x3B);
+  bytes_.Trailer();
   return *this;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/headless_app.h"
 
 namespace writer_test {
@@ -52,7 +53,8 @@ struct TFrameList {
   std::vector<std::unique_ptr<TGIFEncodeFrame>> frames;
 };
 
-// Builds an expected stream item by item, as the writer lays it out.
+// Builds an expected stream item by item, as the writer lays it out, in the
+// writer's terms over the shared GIF byte builder.
 class TStreamBuilder {
  public:
   TStreamBuilder& Header();
@@ -73,11 +75,10 @@ class TStreamBuilder {
   TStreamBuilder& Comment(std::string_view text);
   // The credit comment and the trailer.
   TStreamBuilder& End();
-  const TBytes& Bytes() const { return bytes_; }
+  const TBytes& Bytes() const { return bytes_.bytes(); }
 
  private:
-  void Word(std::uint32_t w);
-  TBytes bytes_;
+  testing_support::GifBytes bytes_;
 };
 
 // Where two streams first differ, or "" when they are equal.

@@ -1,6 +1,7 @@
 #include "tests/writer_codec/encode_support.h"
 
 #include "gif/lzw_encoder.h"
+#include "tests/support/corpus.h"
 #include "tests/writer_codec/reference_lzw_encoder.h"
 
 namespace writer_codec {
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> RandomIndices(std::mt19937& Rng, std::size_t Count, in
 }
 
 std::string CorpusPath(const std::string& Name) {
-  return std::string(VANTOREL_CORPUS) + "/" + Name;
+  return (testing_support::CorpusRoot() / Name).string();
 }
 
 }  // namespace writer_codec

@@ -2,26 +2,15 @@
 
 #include <gif_lib.h>
 
-#include <algorithm>
-#include <cstring>
+#include <array>
 #include <memory>
+
+#include "tests/support/gif_bytes.h"
+#include "tests/support/giflib_memory.h"
 
 namespace writer_codec {
 
 namespace {
-
-struct TMemoryReader {
-  std::span<const std::uint8_t> Data;
-  std::size_t Pos = 0;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* buf, int len) {
-  auto* r = static_cast<TMemoryReader*>(gif->UserData);
-  const std::size_t n = std::min(static_cast<std::size_t>(len), r->Data.size() - r->Pos);
-  std::memcpy(buf, r->Data.data() + r->Pos, n);
-  r->Pos += n;
-  return static_cast<int>(n);
-}
 
 struct TGifCloser {
   void operator()(GifFileType* gif) const {
@@ -31,35 +20,18 @@ struct TGifCloser {
 };
 using TGifPtr = std::unique_ptr<GifFileType, TGifCloser>;
 
-void Put16(std::vector<std::uint8_t>& out, int v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> DecodeWithGiflib(std::span<const std::uint8_t> ImageData,
                                                           int Width, int Height) {
-  std::vector<std::uint8_t> file = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(file, Width);
-  Put16(file, Height);
-  file.push_back(0x87);  // global table of 256 entries
-  file.push_back(0);
-  file.push_back(0);
-  for (int i = 0; i < 256; ++i) file.insert(file.end(), {std::uint8_t(i), std::uint8_t(i), 0});
-  file.push_back(0x2C);
-  Put16(file, 0);
-  Put16(file, 0);
-  Put16(file, Width);
-  Put16(file, Height);
-  file.push_back(0);
-  file.insert(file.end(), ImageData.begin(), ImageData.end());
-  file.push_back(0x3B);
+  std::array<std::uint32_t, 256> grey{};  // index i is rgb(i, i, 0)
+  for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i << 16 | i << 8;
+  testing_support::GifBytes file;
+  file.Header().Screen(Width, Height, 0x87).Colors(grey, 256);  // global table of 256 entries
+  file.Descriptor(0, 0, Width, Height).Raw(ImageData).Trailer();
 
-  TMemoryReader reader{file};
-  int err = 0;
-  TGifPtr gif(DGifOpen(&reader, ReadMemory, &err));
-  if (!gif || DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount != 1) return std::nullopt;
+  const testing_support::GifPtr gif = testing_support::SlurpGif(file.bytes());
+  if (!gif || gif->ImageCount != 1) return std::nullopt;
   const SavedImage& img = gif->SavedImages[0];
   const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
   return std::vector<std::uint8_t>(img.RasterBits, img.RasterBits + n);

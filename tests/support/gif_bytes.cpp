@@ -1,8 +1,8 @@
-#include "tests/reader/gif_bytes.h"
+#include "tests/support/gif_bytes.h"
 
 #include <algorithm>
 
-namespace reader_test {
+namespace testing_support {
 
 CodeStream::CodeStream(int codeSize) : codeSize_(codeSize), clear_(1 << codeSize) {
   Reset();
@@ -49,7 +49,7 @@ CodeStream& CodeStream::End() {
   return *this;
 }
 
-CodeStream& CodeStream::Bits(int value, int width) {
+CodeStream& CodeStream::Bits(std::uint32_t value, int width) {
   for (int k = 0; k < width; ++k) bits_.push_back(((value >> k) & 1) != 0);
   return *this;
 }
@@ -133,6 +133,15 @@ GifBytes& GifBytes::Table(int sizeBits, int first) {
   return *this;
 }
 
+GifBytes& GifBytes::Colors(std::span<const std::uint32_t> colors, int entries) {
+  for (int i = 0; i < entries; ++i) {
+    const std::uint32_t c = static_cast<std::size_t>(i) < colors.size() ? colors[i] : 0;
+    Byte(static_cast<int>(c >> 16)).Byte(static_cast<int>((c >> 8) & 0xFF));
+    Byte(static_cast<int>(c & 0xFF));
+  }
+  return *this;
+}
+
 GifBytes& GifBytes::Control(int disposal, int delayCs, int transparentIndex) {
   const int packed = (disposal & 7) << 2 | (transparentIndex >= 0 ? 1 : 0);
   return Byte(0x21)
@@ -207,4 +216,4 @@ GifBytes& GifBytes::Trailer() {
   return Byte(0x3B);
 }
 
-}  // namespace reader_test
+}  // namespace testing_support

@@ -1,5 +1,5 @@
-// A GIF byte builder for the reader tests: every block written as it stands,
-// so a test can make well-formed files and broken ones alike.
+// The tests' one GIF byte builder and LZW code packer: every block written as
+// it stands, so a test can make well-formed files and broken ones alike.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace reader_test {
+namespace testing_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -24,11 +24,14 @@ class CodeStream {
   CodeStream& Raw(int code);
   CodeStream& End();
   // Bare bits, lowest first (a cut code, say).
-  CodeStream& Bits(int value, int width);
+  CodeStream& Bits(std::uint32_t value, int width);
   // Indices as codes, with clear codes often enough that the width stays
   // codeSize + 1.
   CodeStream& Literal(std::span<const std::uint8_t> indices);
   int clearCode() const { return clear_; }
+  // The width of the next code and the entry it would make.
+  int width() const { return width_; }
+  int next() const { return next_; }
   Bytes bytes() const;
 
  private:
@@ -69,6 +72,8 @@ class GifBytes {
   GifBytes& Start(int width, int height, int sizeBits = 7);
   // 2^(sizeBits + 1) colour triples in TestColor, from index `first`.
   GifBytes& Table(int sizeBits, int first = 0);
+  // `entries` triples: the colours (0xRRGGBB), then zeros.
+  GifBytes& Colors(std::span<const std::uint32_t> colors, int entries);
   GifBytes& Control(int disposal, int delayCs, int transparentIndex = -1);
   GifBytes& ControlBytes(std::span<const std::uint8_t> sixBytes);
   GifBytes& Comment(std::string_view text);
@@ -86,6 +91,7 @@ class GifBytes {
                   int localBits = -1, bool interlaced = false);
   GifBytes& Raw(std::span<const std::uint8_t> data);
   GifBytes& Byte(int value);
+  // Little-endian, the low 16 bits.
   GifBytes& Word(int value);
   GifBytes& Trailer();
 
@@ -96,4 +102,4 @@ class GifBytes {
   Bytes bytes_;
 };
 
-}  // namespace reader_test
+}  // namespace testing_support

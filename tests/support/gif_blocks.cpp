@@ -1,10 +1,6 @@
-#include "tests/lzw/gif_blocks.h"
+#include "tests/support/gif_blocks.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-
-namespace lzw_test {
+namespace testing_support {
 namespace {
 
 // Passes sub-blocks up to and including the terminator; false when the file ends first.
@@ -59,22 +55,4 @@ std::vector<GifFrame> FindFrames(std::span<const std::uint8_t> f) {
   return frames;
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(VANTOREL_CORPUS)) {
-    if (e.is_regular_file() && e.path().extension() == ".gif") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::filesystem::path CorpusFile(const char* name) {
-  return std::filesystem::path(VANTOREL_CORPUS) / "wuffs" / name;
-}
-
-}  // namespace lzw_test
+}  // namespace testing_support

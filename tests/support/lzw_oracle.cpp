@@ -1,4 +1,4 @@
-#include "tests/lzw/lzw_oracle.h"
+#include "tests/support/lzw_oracle.h"
 
 #include <algorithm>
 #include <array>

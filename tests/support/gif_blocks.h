@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <vector>
 
 #include "gif/lzw_decoder.h"
 
-namespace lzw_test {
+namespace testing_support {
 
 struct GifFrame {
   std::size_t dataOffset;  // the LZW minimum code size byte
@@ -19,10 +18,4 @@ struct GifFrame {
 
 std::vector<GifFrame> FindFrames(std::span<const std::uint8_t> file);
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
-
-// Every .gif below the corpus folder, sorted.
-std::vector<std::filesystem::path> CorpusFiles();
-std::filesystem::path CorpusFile(const char* name);
-
-}  // namespace lzw_test
+}  // namespace testing_support
