@@ -235,7 +235,7 @@ TEST(PaintingFlow, AFileWithNothingToShowAfterAnAnimationShowsTheFormNotTheOldPi
       Harness h(104, 71, static_cast<vcl::TColor>(kGray));
       h.gif->SetStretch(!tile);
       h.gif->SetTile(tile);
-      ASSERT_TRUE(h.gif->LoadFromFile(std::string(VANTOREL_CORPUS) + "/wuffs/muybridge.gif"));
+      ASSERT_TRUE(h.gif->LoadFromFile(testing_support::CorpusFile("muybridge.gif").string()));
       h.Pump();
       ASSERT_TRUE(h.gif->ControlStyle().Contains(vcl::csOpaque));
       ASSERT_NE(h.ControlPixels().at(50, 10), kGray);
