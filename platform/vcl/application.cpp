@@ -30,10 +30,14 @@ void TApplication::FormCreated(TCustomForm* form) {
 
 void TApplication::Run() {
   if (mainForm_ != nullptr) mainForm_->Show();
-  while (!terminated_) {
+  RunUntil([] { return false; });
+}
+
+void TApplication::RunUntil(const std::function<bool()>& done) {
+  while (!done() && !terminated_) {
     if (!HandleMessage()) {
       Idle();
-      if (terminated_) break;
+      if (done() || terminated_) break;
       WaitForWork();
     }
   }
@@ -73,10 +77,13 @@ bool TApplication::HandleMessage(std::uint64_t limitMs) {
 }
 
 void TApplication::Idle() {
+  // As HandleMessage: whatever escapes goes to the default handling.
   try {
     FreeDeviceContexts();
   } catch (const std::exception& error) {
     HandleException(error);
+  } catch (...) {
+    HandleException();
   }
 }
 

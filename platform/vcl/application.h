@@ -45,6 +45,9 @@ class TApplication : public TComponent {
 
   // Shows the main form and dispatches messages until Terminate.
   void Run();
+  // Dispatches messages, idling and waiting when none is pending, until
+  // `done` holds or the application terminates (the modal loops).
+  void RunUntil(const std::function<bool()>& done);
   void Terminate();
   bool Terminated() const { return terminated_; }
   // Dispatches everything pending, then returns.

@@ -105,13 +105,7 @@ TModalResult TCustomForm::ShowModal() {
     }
   } restore{*this, disabled};
   Show();
-  while (modalResult_ == mrNone && Application != nullptr && !Application->Terminated()) {
-    if (!Application->HandleMessage()) {
-      Application->Idle();
-      if (modalResult_ != mrNone || Application->Terminated()) break;
-      Application->WaitForWork();
-    }
-  }
+  if (Application != nullptr) Application->RunUntil([this] { return modalResult_ != mrNone; });
   TModalResult result = modalResult_;
   return result;
 }

@@ -83,6 +83,17 @@ const Route kRoutes[] = {
            ->menuAnswers.push_back(0);
        form->SurfaceMouseUp(vcl::TMouseButton::mbRight, 1, 1);
      }},
+    {"IdleWork",
+     [](vcl::TForm* form, std::function<void()> h) {
+       auto* control = vcl::Create<TPaintRaises>(form);
+       control->SetParent(form);
+       control->SetBounds(0, 0, 5, 5);
+       vcl::Application->ProcessMessages();  // the paints the new control asks for
+       // A canvas used outside a paint: the loop frees it when next idle and
+       // presents what it drew, which runs the handler.
+       control->Canvas()->Handle();
+       dynamic_cast<headless::THeadlessBackend*>(vcl::Application->Backend())->presentAction = h;
+     }},
 };
 
 class DefaultHandling : public VclTest,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
@@ -31,6 +32,7 @@ class HeadlessWindow : public vcl::TNativeWindow {
   void Present(const RECT& rect) override {
     ++state_.presents;
     state_.presented.push_back(rect);
+    if (backend_.presentAction) std::exchange(backend_.presentAction, nullptr)();
   }
 
  private:

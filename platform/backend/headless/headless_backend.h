@@ -73,6 +73,9 @@ class THeadlessBackend : public vcl::TBackend {
   // What the user does next whenever the program waits for input (inside
   // ShowModal, say), in order.
   std::deque<std::function<void()>> idleActions;
+  // Runs, once, when a window next presents: a handler of the program's own
+  // run from there (the idle work presents what on-demand canvases drew).
+  std::function<void()> presentAction;
   // Answers for the next popup menus: an item index, or -1 to dismiss.
   std::deque<int> menuAnswers;
   // Captions of each menu shown, in order.

@@ -5,14 +5,7 @@
 namespace qtbackend {
 
 void RunLayerLoopUntil(const std::function<bool()>& done) {
-  vcl::TApplication* app = vcl::Application;
-  while (!done() && app != nullptr && !app->Terminated()) {
-    if (!app->HandleMessage()) {
-      app->Idle();
-      if (done() || app->Terminated()) break;
-      app->WaitForWork();
-    }
-  }
+  if (vcl::Application != nullptr) vcl::Application->RunUntil(done);
 }
 
 }  // namespace qtbackend
