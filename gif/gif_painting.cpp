@@ -1,6 +1,7 @@
 // Painting: the composite over the saved background, flicker-free, with the
 // display options Stretch, Tile, Center and AutoSize.
 #include <algorithm>
+#include <cstdint>
 
 #include "gif/gif_image.h"
 
@@ -46,6 +47,43 @@ bool Empty(const RECT& r) {
   return r.left >= r.right || r.top >= r.bottom;
 }
 
+// The centring offset (extent - image) div 2, which fits an int for any int
+// extent while the image is at most 2 x 65535 wide.
+int Centred(int extent, int image) {
+  return static_cast<int>((std::int64_t{extent} - image) / 2);
+}
+
+// The tiles [first, last) of `size` pixels laid from 0 along an axis of
+// `extent` pixels (extent div size + 1 of them) that meet [lo, hi).
+struct TileSpan {
+  std::int64_t first = 0, last = 0;
+};
+TileSpan TilesMeeting(std::int64_t lo, std::int64_t hi, std::int64_t size, std::int64_t extent) {
+  const std::int64_t count = extent / size + 1;
+  const std::int64_t first = std::max<std::int64_t>(lo, 0) / size;
+  const std::int64_t last = std::min(count, hi <= 0 ? 0 : (hi + size - 1) / size);
+  return {first, std::max(first, last)};
+}
+
+// Every tile of a picture tiled over `w` x `h` that meets the clip box of
+// `dc` (shifted by (-x, -y) into the tiling's coordinates), through `blt`:
+// the others would be clipped away whole.
+template <class Blt>
+void ForEachTile(HDC dc, int x, int y, int w, int h, int tileWidth, int tileHeight, Blt blt) {
+  RECT clip{};
+  GetClipBox(dc, &clip);
+  if (Empty(clip)) return;
+  const TileSpan rows =
+      TilesMeeting(std::int64_t{clip.top} - y, std::int64_t{clip.bottom} - y, tileHeight, h);
+  const TileSpan columns =
+      TilesMeeting(std::int64_t{clip.left} - x, std::int64_t{clip.right} - x, tileWidth, w);
+  for (std::int64_t row = rows.first; row < rows.last; ++row) {
+    for (std::int64_t column = columns.first; column < columns.last; ++column) {
+      blt(static_cast<int>(column * tileWidth), static_cast<int>(row * tileHeight));
+    }
+  }
+}
+
 }  // namespace
 
 // The scratch pixels that the composite's changes since the last paint can
@@ -74,18 +112,12 @@ void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
     StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
     StretchBlt(scratch, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
   } else if (FTile) {
-    // A logical width or height of 0 has no tiles to lay.
+    // A logical width or height of 0 has no tiles to lay. Of the others,
+    // only those that reach the canvas's clip box can be shown.
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
-    const int rows = h / FImageHeight + 1;
-    const int columns = w / FImageWidth + 1;
-    for (int row = 0; row < rows; ++row) {
-      for (int column = 0; column < columns; ++column) {
-        const int tx = column * FImageWidth;
-        const int ty = row * FImageHeight;
-        gdi::MaskedXorBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, FImageDC, 0,
-                          0);
-      }
-    }
+    ForEachTile(FCanvasDC, x, y, w, h, FImageWidth, FImageHeight, [&](int tx, int ty) {
+      gdi::MaskedXorBlt(scratch, tx, ty, FImageWidth, FImageHeight, FMaskDC, 0, 0, FImageDC, 0, 0);
+    });
   } else {
     // The mask's AND then the image's XOR, in one pass where it can.
     gdi::MaskedXorBlt(scratch, 0, 0, FImageWidth, FImageHeight, FMaskDC, 0, 0, FImageDC, 0, 0);
@@ -101,8 +133,8 @@ void TGIFImage::PaintTransparent(int width, int height) {
     w = width;
     h = height;
   } else if (FCenter) {
-    x = (width - FImageWidth) / 2;
-    y = (height - FImageHeight) / 2;
+    x = Centred(width, FImageWidth);
+    y = Centred(height, FImageHeight);
   }
   if (!PrepareScratch(w, h)) return;
   const HDC scratch = FScratchDC;
@@ -209,19 +241,14 @@ void TGIFImage::PaintOpaque(int width, int height) {
     ShowBuffer(scratch, 0, 0, width, height, changed ? &*changed : nullptr);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
-    const int rows = height / FImageHeight + 1;
-    const int columns = width / FImageWidth + 1;
-    for (int row = 0; row < rows; ++row) {
-      for (int column = 0; column < columns; ++column) {
-        BitBlt(FCanvasDC, column * FImageWidth, row * FImageHeight, FImageWidth, FImageHeight,
-               FImageDC, 0, 0, SRCCOPY);
-      }
-    }
+    ForEachTile(FCanvasDC, 0, 0, width, height, FImageWidth, FImageHeight, [&](int tx, int ty) {
+      BitBlt(FCanvasDC, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCCOPY);
+    });
   } else {
     // One copy of the image buffer, centred or at the top-left corner: of a
     // canvas that still holds the last one, only the composite's changes.
-    const int x = FCenter ? (width - FImageWidth) / 2 : 0;
-    const int y = FCenter ? (height - FImageHeight) / 2 : 0;
+    const int x = FCenter ? Centred(width, FImageWidth) : 0;
+    const int y = FCenter ? Centred(height, FImageHeight) : 0;
     const bool known = FChanges.Known(FImageDC, FMaskDC);
     const RECT r = ChangedTarget(FImageWidth, FImageHeight);
     FChanges.Reset(FImageDC, FMaskDC);

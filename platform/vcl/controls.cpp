@@ -1,6 +1,8 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/backend.h"
@@ -8,6 +10,21 @@
 #include "platform/vcl/menus.h"
 
 namespace vcl {
+namespace {
+
+LONG Saturate(std::int64_t v) {
+  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
+                                                    std::numeric_limits<LONG>::max()));
+}
+
+// The rectangle of `width` x `height` at `o`: bounds near the ends of the
+// int range must not overflow, and a negative extent makes it empty.
+RECT Extent(POINT o, int width, int height) {
+  return {o.x, o.y, Saturate(std::int64_t{o.x} + std::max(width, 0)),
+          Saturate(std::int64_t{o.y} + std::max(height, 0))};
+}
+
+}  // namespace
 
 // --- TControl ---
 
@@ -90,18 +107,20 @@ void TControl::SetShowHint(bool show) {
   Changed();
 }
 
+RECT TControl::BoundsRect() const {
+  return Extent({left_, top_}, width_, height_);
+}
+
 void TControl::Invalidate() {
   TCustomForm* form = Form();
   if (form == nullptr || form == this || !visible_) return;
-  POINT o = FormOrigin();
-  form->InvalidateRect({o.x, o.y, o.x + width_, o.y + height_}, !style_.Contains(csOpaque));
+  form->InvalidateRect(Extent(FormOrigin(), width_, height_), !style_.Contains(csOpaque));
 }
 
 void TControl::Uncover() {
   TCustomForm* form = Form();
   if (form == nullptr || form == this || !visible_) return;
-  POINT o = FormOrigin();
-  form->InvalidateRect({o.x, o.y, o.x + width_, o.y + height_}, true);
+  form->InvalidateRect(Extent(FormOrigin(), width_, height_), true);
 }
 
 void TControl::Repaint() {
@@ -129,23 +148,23 @@ TCustomForm* TControl::Form() const {
 }
 
 POINT TControl::FormOrigin() const {
-  POINT p{};
+  std::int64_t x = 0, y = 0;
   for (const TControl* c = this; c != nullptr && dynamic_cast<const TCustomForm*>(c) == nullptr;
        c = c->parent_) {
-    p.x += c->left_;
-    p.y += c->top_;
+    x += c->left_;
+    y += c->top_;
   }
-  return p;
+  return {Saturate(x), Saturate(y)};
 }
 
 POINT TControl::ClientToScreen(POINT point) const {
   POINT o = FormOrigin();
-  POINT result{point.x + o.x, point.y + o.y};
+  std::int64_t x = std::int64_t{point.x} + o.x, y = std::int64_t{point.y} + o.y;
   if (TCustomForm* form = Form()) {
-    result.x += form->Left();
-    result.y += form->Top();
+    x += form->Left();
+    y += form->Top();
   }
-  return result;
+  return {Saturate(x), Saturate(y)};
 }
 
 void TControl::MouseDown(TMouseButton button, int x, int y) {
@@ -207,8 +226,7 @@ void TControlCanvas::FreeContext() {
     DeleteDC(handle_);
     TCustomForm* form = control_->Form();
     if (form != nullptr && form->Surface() == surface_) {
-      POINT o = control_->FormOrigin();
-      form->Present({o.x, o.y, o.x + control_->Width(), o.y + control_->Height()});
+      form->Present(Extent(control_->FormOrigin(), control_->Width(), control_->Height()));
     }
   }
   handle_ = 0;
@@ -263,7 +281,7 @@ void TGraphicControl::Repaint() {
   message.Msg = WM_PAINT;
   message.DC = dc;
   Dispatch(message);
-  form->Present({o.x, o.y, o.x + width_, o.y + height_});
+  form->Present(Extent(o, width_, height_));
 }
 
 // --- TWinControl ---

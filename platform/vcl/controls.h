@@ -55,7 +55,9 @@ class TControl : public TComponent {
   void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
   void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
   virtual void SetBounds(int left, int top, int width, int height);
-  RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+  // In the parent's coordinates, cut to the int range (empty for a negative
+  // extent).
+  RECT BoundsRect() const;
   RECT ClientRect() const { return {0, 0, width_, height_}; }
 
   TControlStyle ControlStyle() const { return style_; }

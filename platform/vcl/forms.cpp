@@ -209,8 +209,8 @@ TControl* TCustomForm::GraphicControlAt(int x, int y) {
   for (int i = ControlCount() - 1; i >= 0; --i) {
     TControl* c = Controls(i);
     if (dynamic_cast<TGraphicControl*>(c) == nullptr || !c->Visible()) continue;
-    if (x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() && y < c->Top() + c->Height())
-      return c;
+    const RECT b = c->BoundsRect();
+    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return c;
   }
   return nullptr;
 }

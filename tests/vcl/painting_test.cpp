@@ -1,7 +1,9 @@
 // The painting flow: the update region, erasing under non-opaque controls,
 // clipped canvases at each control's origin, z-order, Repaint, canvases
 // used outside a paint, and what reaches the backend.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,52 @@ TEST_F(Painting, RepaintPaintsAtOnceWithoutEraseAndPresents) {
   EXPECT_EQ(BoxOf(Presented(form).back()), (Box{10, 20, 50, 60}));
   EXPECT_FALSE(form->HasUpdate());
   EXPECT_FALSE(probe->Canvas()->HandleAllocated());
+}
+
+TEST_F(Painting, BoundsAtTheEndsOfTheIntRangeCoverOnlyWhatLiesOnTheForm) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    const char* name;
+    RECT bounds;  // left, top, width, height
+    bool covers;  // the form's (20, 20)
+  };
+  const Case cases[] = {
+      {"far right", {kMax - 5, 10, 103, 70}, false},
+      {"far down", {10, kMax - 5, 30, 30}, false},
+      {"negative width", {10, 10, kMin, 30}, false},
+      {"negative height", {10, 10, 30, kMin}, false},
+      {"from the far top-left", {kMin, kMin, kMax, kMax}, false},
+      {"over the whole form", {-10, -10, kMax, kMax}, true},
+      {"far right, widest", {kMax - 5, kMax - 5, kMax, kMax}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vcl::TForm* form = NewForm();
+    TProbe* probe = AddProbe(form, {10, 10, 40, 40});
+    probe->fill = kGreen;
+    vcl::Application->ProcessMessages();
+    probe->SetBounds(c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom);
+    vcl::Application->ProcessMessages();
+    EXPECT_EQ(SurfacePixel(*form, 20, 20), c.covers ? Xrgb(kGreen) : kNavy);
+    probe->Invalidate();
+    probe->Repaint();
+    int presses = 0;
+    probe->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, int, int) { ++presses; };
+    form->SurfaceMouseDown(vcl::TMouseButton::mbLeft, 20, 20);
+    form->SurfaceMouseDown(vcl::TMouseButton::mbLeft, 99, 99);
+    EXPECT_EQ(presses, c.covers ? 2 : 0);
+    const POINT screen = probe->ClientToScreen({kMax, kMax});
+    const auto cut = [](std::int64_t v) { return std::clamp<std::int64_t>(v, kMin, kMax); };
+    EXPECT_EQ(screen.x, cut(std::int64_t{kMax} + c.bounds.left + form->Left()));
+    EXPECT_EQ(screen.y, cut(std::int64_t{kMax} + c.bounds.top + form->Top()));
+    // Back on the form, it is painted where it now is.
+    probe->SetBounds(50, 50, 10, 10);
+    vcl::Application->ProcessMessages();
+    EXPECT_EQ(SurfacePixel(*form, 20, 20), kNavy);
+    EXPECT_EQ(SurfacePixel(*form, 55, 55), Xrgb(kGreen));
+    vcl::Free(form);
+  }
 }
 
 TEST_F(Painting, CanvasOutsideAPaintDrawsOnTheSurfaceUntilTheLoopIsIdle) {
