@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     std::printf("frame %d delay %d disposal %d\n", k, f.FDelay, f.FDisposal);
   }
   char name[32];
-  for (int k = 1; k <= std::max(gif->FFrameCount, 1); ++k) {
+  // A file without images has no frame to write.
+  for (int k = 1; k <= gif->FFrameCount; ++k) {
     if (k > 1) {
       gif->DisposeFrame(k - 1);
       gif->FCurrentFrame = k;
