@@ -102,6 +102,20 @@ std::size_t PixelsOfIndex(const std::uint8_t* indices, int stride8, int width, i
   return pixels;
 }
 
+// The header of a top-down DIB of `stride`-byte rows with a table of `colors`.
+BITMAPINFOHEADER TopDownHeader(int width, int height, WORD bitCount, int stride, int colors) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = -height;
+  h.biPlanes = 1;
+  h.biBitCount = bitCount;
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<DWORD>(stride) * height;
+  h.biClrUsed = static_cast<DWORD>(colors);
+  return h;
+}
+
 // How a transparent frame's picture is made black where its mask is white.
 enum class Blacken { kNothing, kByTable, kByBlit };
 
@@ -221,15 +235,7 @@ void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBi
   const int colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
   const int count = kPowersOfTwo[colorBits];
   BITMAPINFO info{};
-  BITMAPINFOHEADER& h = info.bmiHeader;
-  h.biSize = 40;
-  h.biWidth = FWidth;
-  h.biHeight = -FHeight;
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biSizeImage = static_cast<DWORD>(stride8) * FHeight;
-  h.biClrUsed = static_cast<DWORD>(count);
+  info.bmiHeader = TopDownHeader(FWidth, FHeight, 8, stride8, count);
   FillColorTable(info.bmiColors, FPalette, count);
   // Transparent pixels become black in the picture (premultiplied): through
   // the table when the mask is exactly the pixels of the transparent index,
@@ -241,15 +247,7 @@ void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBi
                    blacken == Blacken::kByTable ? FTransparentIndex : -1);
   if (!FTransparent) return;
 
-  h = BITMAPINFOHEADER{};
-  h.biSize = 40;
-  h.biWidth = FWidth;
-  h.biHeight = -FHeight;
-  h.biPlanes = 1;
-  h.biBitCount = 1;
-  h.biCompression = BI_RGB;
-  h.biSizeImage = static_cast<DWORD>(maskStride) * FHeight;
-  h.biClrUsed = 2;
+  info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, maskStride, 2);
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
   SetBitmapFromDIB(*FMask, &info, maskBits, 2, true);
