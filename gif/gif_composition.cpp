@@ -1,7 +1,7 @@
 // The composite: the image buffer (black where transparent) and the mask
 // buffer (white where transparent), kept premultiplied so painting needs one
 // AND of the mask and one XOR of the image. Every drawing is noted in
-// FChanges, so that painting redoes only the changed part.
+// FPaint.Changes, so that painting redoes only the changed part.
 #include <algorithm>
 
 #include "gif/gif_image.h"
@@ -20,12 +20,13 @@ void TGIFImage::DrawCurrentFrame() {
     BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft, f.FTop,
            SRCCOPY);
   }
-  FChanges.Check(FImageDC, FMaskDC);
+  FPaint.Changes.Check(FImageDC, FMaskDC);
   if (!f.FTransparent) {
     if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
     BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FBitmap->Canvas()->Handle(), 0, 0,
            SRCCOPY);
-    FChanges.Note(FImageDC, FMaskDC, RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
+    FPaint.Changes.Note(FImageDC, FMaskDC,
+                        RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
     return;
   }
   int w = f.FBitmap->Width();
@@ -35,7 +36,7 @@ void TGIFImage::DrawCurrentFrame() {
   // The mask's AND then the colours' XOR, in one pass where it can.
   gdi::MaskedXorBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, f.FBitmap->Canvas()->Handle(), 0,
                     0);
-  FChanges.Note(FImageDC, FMaskDC, RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
+  FPaint.Changes.Note(FImageDC, FMaskDC, RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
 }
 
 void TGIFImage::DisposeFrame(int index) {
@@ -47,20 +48,20 @@ void TGIFImage::DisposeFrame(int index) {
   const RECT box{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight};
   switch (f.FDisposal) {
     case 2:
-      FChanges.Check(FImageDC, FMaskDC);
+      FPaint.Changes.Check(FImageDC, FMaskDC);
       if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
       PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
-      FChanges.Note(FImageDC, FMaskDC, box);
+      FPaint.Changes.Note(FImageDC, FMaskDC, box);
       break;
     case 3:
       if (!f.FSavedBitmap || !f.FSavedMask) break;
-      FChanges.Check(FImageDC, FMaskDC);
+      FPaint.Changes.Check(FImageDC, FMaskDC);
       if (FTransparent)
         BitBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedMask->Canvas()->Handle(), 0,
                0, SRCCOPY);
       BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedBitmap->Canvas()->Handle(), 0,
              0, SRCCOPY);
-      FChanges.Note(FImageDC, FMaskDC, box);
+      FPaint.Changes.Note(FImageDC, FMaskDC, box);
       break;
     default:
       break;

@@ -24,19 +24,15 @@ TGIFImage::~TGIFImage() {
   FTimer = nullptr;
   FreeFrames();
   FStream.reset();
-  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
-  ReleaseBuffer(FBackDC, FBackOldBitmap);
-  ReleaseBuffer(FMaskDC, FMaskOldBitmap);
-  ReleaseBuffer(FImageDC, FImageOldBitmap);
+  ReleaseBuffers();
 }
 
-void TGIFImage::ReleaseBuffer(HDC& dc, HBITMAP& oldBitmap) {
-  if (dc == 0) return;
-  HBITMAP own = SelectObject(dc, oldBitmap);
-  DeleteObject(own);
-  DeleteDC(dc);
-  dc = 0;
-  oldBitmap = 0;
+// Last made first: the scratch, the background, the mask, the image.
+void TGIFImage::ReleaseBuffers() {
+  FPaint.ReleaseScratch();
+  FBackDC.Release();
+  FMaskDC.Release();
+  FImageDC.Release();
 }
 
 void TGIFImage::FreeFrames() {
@@ -70,10 +66,7 @@ void TGIFImage::ClearFrames() {
 void TGIFImage::Clear() {
   ClearFrames();
   FFileName.clear();
-  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
-  ReleaseBuffer(FBackDC, FBackOldBitmap);
-  ReleaseBuffer(FMaskDC, FMaskOldBitmap);
-  ReleaseBuffer(FImageDC, FImageOldBitmap);
+  ReleaseBuffers();
   auto style = ControlStyle();
   style.Exclude(vcl::csOpaque);
   SetControlStyle(style);

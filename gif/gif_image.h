@@ -10,6 +10,7 @@
 #include "gif/encode_state.h"
 #include "gif/frame.h"
 #include "gif/gif_encode_info.h"
+#include "gif/offscreen_buffer.h"
 #include "gif/paint_cache.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/controls.h"
@@ -109,12 +110,11 @@ class TGIFImage : public vcl::TGraphicControl {
   vcl::TNotifyEvent FOnChanging;
   vcl::TNotifyEvent FOnChange;
   HDC FCanvasDC = 0;
-  HDC FImageDC = 0;
-  HBITMAP FImageOldBitmap = 0;
-  HDC FMaskDC = 0;
-  HBITMAP FMaskOldBitmap = 0;
-  HDC FBackDC = 0;
-  HBITMAP FBackOldBitmap = 0;
+  // The image, mask and background buffers, each owning its context and
+  // bitmap (gif/offscreen_buffer.h).
+  TOffscreenBuffer FImageDC;
+  TOffscreenBuffer FMaskDC;
+  TOffscreenBuffer FBackDC;
   std::int32_t FBackWidth = 0;
   std::int32_t FBackHeight = 0;
   std::int32_t FColorBits = 0;
@@ -140,19 +140,9 @@ class TGIFImage : public vcl::TGraphicControl {
                      vcl::TColor transparentColor);
 
  private:
-  // The transparent path's scratch, kept between paints of the same size
-  // (making and zero-filling it was a third of a tick); every paint
-  // overwrites what it shows of it.
-  HDC FScratchDC = 0;
-  HBITMAP FScratchOldBitmap = 0;
-  std::int32_t FScratchWidth = 0;
-  std::int32_t FScratchHeight = 0;
-  bool PrepareScratch(int width, int height);
-  // What the scratch holds and what changed in the composite since: a tick
-  // composes only the changed part again (gif/paint_cache.h).
-  TCompositeChanges FChanges;
-  TPaintKey FPaintKey;
-  TCanvasStamp FCanvasStamp;
+  // The painting's scratch and what it keeps between paints: a tick
+  // composes and copies only the changed part again (gif/paint_cache.h).
+  TPaintCache FPaint;
   template <class Compose>
   std::optional<RECT> RecomposeScratch(TPaintKey key, int w, int h, Compose compose);
   void ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed);
@@ -162,15 +152,15 @@ class TGIFImage : public vcl::TGraphicControl {
   bool Opaque() const;
   // csOpaque in ControlStyle exactly when Opaque(); returns that.
   bool ApplyOpaqueness();
+  bool PrepareBackground(int width, int height);
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);
   RECT ChangedTarget(int w, int h) const;
 
   void FreeFrames();
+  void ReleaseBuffers();
   // The load's image and mask buffers for the logical image, and the
   // display state that depends on its size.
   void MakeComposite();
-  // Selects the saved bitmap back, deletes the control's own, deletes the DC.
-  static void ReleaseBuffer(HDC& dc, HBITMAP& oldBitmap);
 };

@@ -10,25 +10,37 @@ void TGIFImage::Paint() {
   if (!FVisible || FEmpty || FFrameCount <= 0) return;
   const int width = Width();
   const int height = Height();
-  if (FBackDC == 0 || width != FBackWidth || height != FBackHeight) {
-    ReleaseBuffer(FBackDC, FBackOldBitmap);
-    FBackWidth = width;
-    FBackHeight = height;
-    FBackDC = CreateCompatibleDC(FCanvasDC);
-    FBackOldBitmap = SelectObject(FBackDC, CreateCompatibleBitmap(FCanvasDC, width, height));
-    BitBlt(FBackDC, 0, 0, width, height, FCanvasDC, 0, 0, SRCCOPY);
-  }
-  if (FGrabBackground) {
-    RECT clip = Canvas()->ClipRect();
-    BitBlt(FBackDC, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, FCanvasDC,
-           clip.left, clip.top, SRCCOPY);
-    FGrabBackground = false;
-  }
+  const bool background = PrepareBackground(width, height);
   if (Frame(1)->FTransparent) {
-    PaintTransparent(width, height);
+    // Without what lies under it a transparent picture shows nothing.
+    if (background) PaintTransparent(width, height);
   } else {
     PaintOpaque(width, height);
   }
+}
+
+// The copy of what lies under the control: taken whole at a new size, and
+// under the clip when asked. The size is kept only with a bitmap made for
+// it, so one that the memory bound refused is tried again at the next paint.
+bool TGIFImage::PrepareBackground(int width, int height) {
+  if (FBackDC == 0 || width != FBackWidth || height != FBackHeight) {
+    FBackWidth = 0;
+    FBackHeight = 0;
+    if (FBackDC.Make(FCanvasDC, width, height, TOffscreenBuffer::TKind::kCompatible)) {
+      FBackWidth = width;
+      FBackHeight = height;
+      BitBlt(FBackDC, 0, 0, width, height, FCanvasDC, 0, 0, SRCCOPY);
+    }
+  }
+  if (FGrabBackground) {
+    const RECT clip = Canvas()->ClipRect();
+    if (FBackDC) {
+      BitBlt(FBackDC, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top,
+             FCanvasDC, clip.left, clip.top, SRCCOPY);
+    }
+    FGrabBackground = false;
+  }
+  return static_cast<bool>(FBackDC);
 }
 
 namespace {
@@ -90,7 +102,7 @@ void ForEachTile(HDC dc, int x, int y, int w, int h, int tileWidth, int tileHeig
 // reach, for a scratch of w x h at the composite's (0, 0), stretched when
 // FStretching (never tiled).
 RECT TGIFImage::ChangedTarget(int w, int h) const {
-  const RECT& box = FChanges.Box();
+  const RECT& box = FPaint.Changes.Box();
   if (Empty(box)) return RECT{};
   if (FStretching) {
     const TAxisRange cols = StretchedRange(box.left, box.right, FImageWidth, w);
@@ -106,7 +118,7 @@ RECT TGIFImage::ChangedTarget(int w, int h) const {
 // The background under the target and the composite laid over it, into the
 // scratch: what a paint shows.
 void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
-  const HDC scratch = FScratchDC;
+  const HDC scratch = FPaint.Scratch();
   BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
   if (FStretching) {
     StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
@@ -136,8 +148,8 @@ void TGIFImage::PaintTransparent(int width, int height) {
     x = Centred(width, FImageWidth);
     y = Centred(height, FImageHeight);
   }
-  if (!PrepareScratch(w, h)) return;
-  const HDC scratch = FScratchDC;
+  if (!FPaint.PrepareScratch(FCanvasDC, w, h)) return;  // nothing can be shown
+  const HDC scratch = FPaint.Scratch();
   // Each destination pixel samples one source pixel, the same one from mask
   // and image: the default mode ANDs the pixels a shrink drops.
   SetStretchBltMode(scratch, COLORONCOLOR);
@@ -167,17 +179,15 @@ void TGIFImage::PaintTransparent(int width, int height) {
 // when the whole scratch was composed.
 template <class Compose>
 std::optional<RECT> TGIFImage::RecomposeScratch(TPaintKey key, int w, int h, Compose compose) {
-  key.bufferState = gdi::GetBitmapState(key.buffer);
-  const bool known = key.path != kNone && key == FPaintKey && FChanges.Known(FImageDC, FMaskDC);
+  const bool known = FPaint.Holds(key, FImageDC, FMaskDC);
   const RECT r = known ? ChangedTarget(w, h) : RECT{0, 0, w, h};
   if (!Empty(r)) {
-    if (known) IntersectClipRect(FScratchDC, r.left, r.top, r.right, r.bottom);
+    const HDC scratch = FPaint.Scratch();
+    if (known) IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
     compose();
-    if (known) SelectClipRgn(FScratchDC, nullptr);
+    if (known) SelectClipRgn(scratch, nullptr);
   }
-  FChanges.Reset(FImageDC, FMaskDC);
-  key.bufferState = gdi::GetBitmapState(key.buffer);
-  FPaintKey = key;
+  FPaint.Composed(key, FImageDC, FMaskDC);
   return known ? std::optional<RECT>(r) : std::nullopt;
 }
 
@@ -198,13 +208,12 @@ void TGIFImage::ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* c
   stamp.width = w;
   stamp.height = h;
   RECT r{0, 0, w, h};
-  if (changed != nullptr && stamp.surface && stamp == FCanvasStamp) r = *changed;
+  if (changed != nullptr && FPaint.CanvasHolds(stamp)) r = *changed;
   if (!Empty(r)) {
     BitBlt(FCanvasDC, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, buffer, r.left,
            r.top, SRCCOPY);
   }
-  stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
-  FCanvasStamp = stamp;
+  FPaint.Copied(stamp);
 }
 
 void TGIFImage::PaintOpaque(int width, int height) {
@@ -218,14 +227,15 @@ void TGIFImage::PaintOpaque(int width, int height) {
     const bool keep = image.bitsPerPixel == 32 && image.width == FImageWidth &&
                       image.height == FImageHeight && StateOf(FCanvasDC).bitsPerPixel == 32 &&
                       std::int64_t{FImageWidth} * FImageHeight > std::int64_t{width} * height &&
-                      PrepareScratch(width, height) && StateOf(FScratchDC).bitsPerPixel == 32;
+                      FPaint.PrepareScratch(FCanvasDC, width, height) &&
+                      StateOf(FPaint.Scratch()).bitsPerPixel == 32;
     if (!keep) {
       SetStretchBltMode(FCanvasDC, COLORONCOLOR);
       StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
                  SRCCOPY);
       return;
     }
-    const HDC scratch = FScratchDC;
+    const HDC scratch = FPaint.Scratch();
     SetStretchBltMode(scratch, COLORONCOLOR);
     TPaintKey key{};
     key.path = kOpaqueStretch;
@@ -249,28 +259,11 @@ void TGIFImage::PaintOpaque(int width, int height) {
     // canvas that still holds the last one, only the composite's changes.
     const int x = FCenter ? Centred(width, FImageWidth) : 0;
     const int y = FCenter ? Centred(height, FImageHeight) : 0;
-    const bool known = FChanges.Known(FImageDC, FMaskDC);
+    const bool known = FPaint.Changes.Known(FImageDC, FMaskDC);
     const RECT r = ChangedTarget(FImageWidth, FImageHeight);
-    FChanges.Reset(FImageDC, FMaskDC);
-    FPaintKey = TPaintKey{};  // the scratch missed the changes just taken
+    FPaint.TakenPastScratch(FImageDC, FMaskDC);
     ShowBuffer(FImageDC, x, y, FImageWidth, FImageHeight, known ? &r : nullptr);
   }
-}
-
-bool TGIFImage::PrepareScratch(int width, int height) {
-  if (FScratchDC != 0 && width == FScratchWidth && height == FScratchHeight) return true;
-  ReleaseBuffer(FScratchDC, FScratchOldBitmap);
-  HDC dc = CreateCompatibleDC(FCanvasDC);
-  HBITMAP bitmap = dc ? CreateCompatibleBitmap(FCanvasDC, width, height) : HBITMAP(0);
-  if (!bitmap) {
-    if (dc) DeleteDC(dc);
-    return false;  // nothing can be shown
-  }
-  FScratchDC = dc;
-  FScratchOldBitmap = SelectObject(dc, bitmap);
-  FScratchWidth = width;
-  FScratchHeight = height;
-  return true;
 }
 
 void TGIFImage::Repaint() {

@@ -299,12 +299,10 @@ bool TGIFImage::ParseStream() {
 }
 
 void TGIFImage::MakeComposite() {
-  ReleaseBuffer(FImageDC, FImageOldBitmap);
+  FImageDC.Release();
   FCanvasDC = Canvas()->Handle();
-  FImageDC = CreateCompatibleDC(FCanvasDC);
-  HBITMAP image = CreateCompatibleBitmap(FCanvasDC, FImageWidth, FImageHeight);
-  if (!image) throw vcl::EOutOfMemory();
-  FImageOldBitmap = SelectObject(FImageDC, image);
+  if (!FImageDC.Make(FCanvasDC, FImageWidth, FImageHeight, TOffscreenBuffer::TKind::kCompatible))
+    throw vcl::EOutOfMemory();
   if (FAutoSize) SetBounds(Left(), Top(), FImageWidth, FImageHeight);
   FStretching = FStretch && (Width() != FImageWidth || Height() != FImageHeight);
   FMultiFrame = FFrameCount > 1;
@@ -312,13 +310,11 @@ void TGIFImage::MakeComposite() {
   ApplyOpaqueness();
   // The image buffer starts black: CreateCompatibleBitmap zero-fills, so no
   // BLACKNESS pass over it (a third of a large still picture's load).
-  ReleaseBuffer(FMaskDC, FMaskOldBitmap);
+  FMaskDC.Release();
   // Quirk "mask-only-if-transparent": without one, uncovered pixels are black.
   if (FTransparent) {
-    FMaskDC = CreateCompatibleDC(FCanvasDC);
-    HBITMAP mask = CreateBitmap(FImageWidth, FImageHeight, 1, 1, nullptr);
-    if (!mask) throw vcl::EOutOfMemory();
-    FMaskOldBitmap = SelectObject(FMaskDC, mask);
+    if (!FMaskDC.Make(FCanvasDC, FImageWidth, FImageHeight, TOffscreenBuffer::TKind::kMonochrome))
+      throw vcl::EOutOfMemory();
     PatBlt(FMaskDC, 0, 0, FImageWidth, FImageHeight, WHITENESS);
   }
 }

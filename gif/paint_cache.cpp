@@ -44,6 +44,32 @@ bool TCompositeChanges::Known(HDC image, HDC mask) const {
   return !whole_ && Take(image, mask) == stamp_;
 }
 
+bool TPaintCache::PrepareScratch(HDC reference, int width, int height) {
+  if (scratch_ && width == scratch_.Width() && height == scratch_.Height()) return true;
+  return scratch_.Make(reference, width, height, TOffscreenBuffer::TKind::kCompatible);
+}
+
+bool TPaintCache::Holds(TPaintKey& key, HDC image, HDC mask) const {
+  key.bufferState = gdi::GetBitmapState(key.buffer);
+  return key.path != 0 && key == key_ && Changes.Known(image, mask);
+}
+
+void TPaintCache::Composed(TPaintKey key, HDC image, HDC mask) {
+  Changes.Reset(image, mask);
+  key.bufferState = gdi::GetBitmapState(key.buffer);
+  key_ = key;
+}
+
+void TPaintCache::TakenPastScratch(HDC image, HDC mask) {
+  Changes.Reset(image, mask);
+  key_ = TPaintKey{};
+}
+
+void TPaintCache::Copied(TCanvasStamp stamp) {
+  stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
+  stamp_ = stamp;
+}
+
 TAxisRange StretchedRange(std::int64_t lo, std::int64_t hi, std::int64_t source,
                           std::int64_t destination) {
   lo = std::max<std::int64_t>(lo, 0);

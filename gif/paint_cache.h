@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "gif/offscreen_buffer.h"
 #include "platform/gdi/gdi.h"
 
 // The composite's changes noted by the composition since painting took it.
@@ -59,13 +60,45 @@ struct TCanvasStamp {
   RECT clip{};
   COLORREF text = 0, back = 0;  // what a mono buffer would become
   int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const TCanvasStamp& a, const TCanvasStamp& b) {
-    return a.surface == b.surface && a.buffer == b.buffer && a.surfaceState == b.surfaceState &&
-           a.text == b.text && a.back == b.back && a.origin.x == b.origin.x &&
-           a.origin.y == b.origin.y && a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
-           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom && a.x == b.x &&
-           a.y == b.y && a.width == b.width && a.height == b.height;
-  }
+  friend bool operator==(const TCanvasStamp&, const TCanvasStamp&) = default;
+};
+
+// What painting keeps between paints: the scratch it composes in, what the
+// scratch was composed from, where a buffer was last copied to the canvas,
+// and the composite's changes since. One owner of that bookkeeping, so that
+// the painting holds only its steps.
+class TPaintCache {
+ public:
+  // The composition notes its drawing into the composite here.
+  TCompositeChanges Changes;
+
+  // The scratch of width x height compatible with `reference`, kept while
+  // the size holds (making and zero-filling it was a third of a tick; every
+  // paint overwrites what it shows of it); false when it cannot be made.
+  bool PrepareScratch(HDC reference, int width, int height);
+  HDC Scratch() const { return scratch_; }
+  void ReleaseScratch() { scratch_.Release(); }
+
+  // Whether the scratch still holds what `key` describes but for the
+  // composite's changes since (Changes.Box()); fills in the key's buffer
+  // state.
+  bool Holds(TPaintKey& key, HDC image, HDC mask) const;
+  // The scratch has just been composed from the composite as `key` says.
+  void Composed(TPaintKey key, HDC image, HDC mask);
+  // The composite's changes were just taken by a copy that passed the
+  // scratch by, which so missed them.
+  void TakenPastScratch(HDC image, HDC mask);
+
+  // Whether the canvas still holds what the last copy put there, the copy
+  // now being the one `stamp` describes.
+  bool CanvasHolds(const TCanvasStamp& stamp) const { return stamp.surface && stamp == stamp_; }
+  // A buffer has just been copied to the canvas as `stamp` describes.
+  void Copied(TCanvasStamp stamp);
+
+ private:
+  TOffscreenBuffer scratch_;
+  TPaintKey key_;
+  TCanvasStamp stamp_;
 };
 
 // Destination pixels [first, last) of an axis of `destination` pixels that

@@ -51,6 +51,7 @@ using HWND = GdiHandle<struct HwndTag>;
 struct POINT {
   LONG x = 0;
   LONG y = 0;
+  friend bool operator==(const POINT&, const POINT&) = default;
 };
 
 struct RECT {
@@ -58,6 +59,7 @@ struct RECT {
   LONG top = 0;
   LONG right = 0;
   LONG bottom = 0;
+  friend bool operator==(const RECT&, const RECT&) = default;
 };
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {

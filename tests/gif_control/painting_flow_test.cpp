@@ -278,6 +278,23 @@ TEST(PaintingFlow, AScratchBitmapThatCannotBeMadeShowsNothing) {
   h.Pump();
 }
 
+// The background bitmap refused by the memory bound is tried again at the
+// next paint; a paint without one shows nothing.
+TEST(PaintingFlow, ABackgroundBitmapRefusedOnceIsMadeAtTheNextPaint) {
+  FrameRecipe clear = SolidFrame(0, 0, 24, 24, 0);
+  clear.transparentIndex = 0;
+  Harness h(40, 40, static_cast<vcl::TColor>(kGray), 24, 24);
+  ASSERT_TRUE(h.Load(GifRecipe{24, 24, kColours, std::nullopt, {clear}}));
+  const std::size_t limit = gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + 100);
+  h.Pump();
+  gdi::SetMemoryLimitForTesting(limit);
+  EXPECT_EQ(Diff(h.ControlPixels(), Solid(24, 24, kGray)), "");
+  h.gif->Invalidate();
+  h.Pump();
+  EXPECT_EQ(h.ControlPixels().at(5, 5), kGray);
+  EXPECT_EQ(Diff(h.ControlPixels(), Solid(24, 24, kGray)), "");
+}
+
 TEST(PaintingFlow, TicksAndPaintsLeaveNoObjectBehind) {
   Harness h(104, 71, vcl::clWhite);
   const gdi::ObjectCounts empty = gdi::LiveObjects();

@@ -28,13 +28,12 @@ class EmptyControl : public VclTest {
   // Gives the control the three off-screen buffers a load and a paint would
   // have made: each a memory context holding a bitmap of the control's own.
   static void GiveBuffers(TGIFImage& gif) {
-    auto make = [](HDC& dc, HBITMAP& old, UINT bitsPerPixel) {
-      dc = CreateCompatibleDC(0);
-      old = SelectObject(dc, CreateBitmap(8, 8, 1, bitsPerPixel, nullptr));
-    };
-    make(gif.FBackDC, gif.FBackOldBitmap, 32);
-    make(gif.FMaskDC, gif.FMaskOldBitmap, 1);
-    make(gif.FImageDC, gif.FImageOldBitmap, 32);
+    using TKind = TOffscreenBuffer::TKind;
+    HDC screen = GetDC(0);
+    ASSERT_TRUE(gif.FBackDC.Make(screen, 8, 8, TKind::kCompatible));
+    ASSERT_TRUE(gif.FMaskDC.Make(screen, 8, 8, TKind::kMonochrome));
+    ASSERT_TRUE(gif.FImageDC.Make(screen, 8, 8, TKind::kCompatible));
+    ReleaseDC(0, screen);
   }
   static void ExpectNoBuffers(const TGIFImage& gif) {
     EXPECT_FALSE(gif.FImageDC);
