@@ -5,11 +5,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "gif/gif_format.h"
+
 namespace lzw_oracle {
 namespace {
 
-constexpr std::array<std::uint16_t, 16> kPowersOfTwo = {
-    1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+using gif::kPowersOfTwo;
 constexpr int kTableSize = 4096;
 
 // Bounds-checked access, so that a slip in the reference shows as a test failure.
