@@ -9,31 +9,24 @@
 #include "gif/encode_state.h"
 #include "gif/gif_credit.h"
 #include "gif/gif_image.h"
+#include "gif/gif_writer_items.h"
 #include "gif/lzw_encoder.h"
 #include "gif/palette_builder.h"
+#include "gif/worker_pool.h"
 #include "platform/vcl/memory.h"
+
+namespace gif_writer {
+
+void TStreamSink::Word(std::uint32_t w) {
+  const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(w),
+                                          static_cast<std::uint8_t>(w >> 8)};
+  stream_.Write(bytes.data(), bytes.size());
+}
 
 namespace {
 
 // Frame sizes are 16-bit fields in the stream.
 constexpr int kMaxFrameSide = 65535;
-
-class TStreamSink final : public gif::TByteSink {
- public:
-  explicit TStreamSink(vcl::TMemoryStream& stream) : stream_(stream) {}
-  void Write(std::span<const std::uint8_t> bytes) override {
-    stream_.Write(bytes.data(), bytes.size());
-  }
-  void Byte(std::uint8_t b) { stream_.Write(&b, 1); }
-  void Word(std::uint32_t w) {
-    const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(w),
-                                            static_cast<std::uint8_t>(w >> 8)};
-    stream_.Write(bytes.data(), bytes.size());
-  }
-
- private:
-  vcl::TMemoryStream& stream_;
-};
 
 void WriteColorTable(TStreamSink& out, const gif::TGIFEncodeState& state) {
   const int entries = 1 << gif::BitsNeeded(state.ColorCount);
@@ -44,17 +37,11 @@ void WriteColorTable(TStreamSink& out, const gif::TGIFEncodeState& state) {
   out.Write(std::span<const std::uint8_t>(table.data(), 3 * static_cast<std::size_t>(entries)));
 }
 
-// The pixels of a bitmap as 32-bit BGRX rows, top row first.
-struct TFramePixels {
-  BITMAPINFO info{};
-  vcl::TBuffer bits;
-};
+std::uint8_t TablePacked(const gif::TGIFEncodeState& state) {
+  return static_cast<std::uint8_t>(0x80 | (gif::BitsNeeded(state.ColorCount) - 1));
+}
 
-// 64-bit sums: any Left and Top may come with any size.
-struct TScreenSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
+}  // namespace
 
 TScreenSize ScreenOf(const TGIFEncodeInfo& info) {
   TScreenSize screen;
@@ -65,6 +52,87 @@ TScreenSize ScreenOf(const TGIFEncodeInfo& info) {
   }
   return screen;
 }
+
+void WriteScreen(TStreamSink& out, const TScreenSize& screen, bool globalTable,
+                 const gif::TGIFEncodeState& state, int count, std::uint16_t loopCount) {
+  out.Word(static_cast<std::uint32_t>(screen.width));
+  out.Word(static_cast<std::uint32_t>(screen.height));
+  out.Byte(globalTable ? TablePacked(state) : 0x00);
+  out.Byte(0);
+  out.Byte(0);
+  if (globalTable) WriteColorTable(out, state);
+  if (count > 1) {
+    out.Write({reinterpret_cast<const std::uint8_t*>("\x21\xFF\x0BNETSCAPE2.0\x03\x01"), 16});
+    out.Word(loopCount);
+    out.Byte(0x00);
+  }
+}
+
+void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f,
+                         const gif::TGIFEncodeState& state, int k) {
+  // A found transparent colour is marked whatever its index, 255 included.
+  const bool transparent = f.Transparent && state.TransFound[k];
+  const std::uint8_t disposal = f.Disposal <= 3 ? f.Disposal : 0;
+  out.Byte(0x21);
+  out.Byte(0xF9);
+  out.Byte(0x04);
+  out.Byte(static_cast<std::uint8_t>((disposal << 2) | (transparent ? 1 : 0)));
+  out.Word(static_cast<std::uint32_t>(f.Delay / 10));
+  out.Byte(transparent ? state.TransIndex[k] : 0);
+  out.Byte(0x00);
+}
+
+void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, bool globalTable,
+                     const gif::TGIFEncodeState& state) {
+  out.Byte(0x2C);
+  out.Word(static_cast<std::uint32_t>(f.Left));
+  out.Word(static_cast<std::uint32_t>(f.Top));
+  out.Word(static_cast<std::uint32_t>(f.Bitmap->Width()));
+  out.Word(static_cast<std::uint32_t>(f.Bitmap->Height()));
+  std::uint8_t packed = globalTable ? 0x00 : TablePacked(state);
+  if (f.Interlaced) packed |= 0x40;
+  out.Byte(packed);
+  if (!globalTable) WriteColorTable(out, state);
+}
+
+bool FetchPixels(vcl::TBitmap& bitmap, TFramePixels& pixels) {
+  // A side beyond 16 bits cannot be described in the stream; writing its low
+  // bits would make the image data disagree with the descriptor.
+  if (bitmap.Width() > kMaxFrameSide || bitmap.Height() > kMaxFrameSide) return false;
+  // A colour bitmap's rows already have the layout palette extraction reads
+  // (blue, green, red, a spare byte; top row first, no gaps): read them in
+  // place rather than copying the whole picture first.
+  const gdi::BitmapView own = gdi::ViewBitmap(bitmap.Handle());
+  if (own.bits != nullptr && own.bitsPerPixel == 32 && own.width > 0 && own.height > 0 &&
+      own.stride == static_cast<std::size_t>(own.width) * 4) {
+    pixels.view = {
+        own.width, own.height,
+        std::span<const std::uint8_t>(own.bits, own.stride * static_cast<std::size_t>(own.height))};
+    return true;
+  }
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = 40;
+  h.biBitCount = 0;
+  // No DC: the canvas's would stay on the caller's bitmap for its lifetime.
+  GetDIBits(0, bitmap.Handle(), 0, 0, nullptr, &info, DIB_RGB_COLORS);
+  h.biBitCount = 32;
+  if (h.biHeight > 0) h.biHeight = -h.biHeight;
+  const std::size_t width = static_cast<std::size_t>(std::max<LONG>(h.biWidth, 0));
+  const std::size_t height = static_cast<std::size_t>(-static_cast<std::int64_t>(h.biHeight));
+  pixels.copy = vcl::TBuffer((width + 3) / 4 * 4 * height * 4);
+  if (GetDIBits(0, bitmap.Handle(), 0, static_cast<UINT>(height), pixels.copy.data(), &info,
+                DIB_RGB_COLORS) == 0)
+    return false;
+  pixels.view = {static_cast<int>(width), static_cast<int>(height), pixels.copy.span()};
+  return true;
+}
+
+}  // namespace gif_writer
+
+namespace {
+
+using namespace gif_writer;
 
 // A frame's index buffer is made when the frame is first read. Frames read
 // only in the second pass take over the buffer of the frame encoded before
@@ -109,54 +177,6 @@ bool ReadFirstPass(TGIFImage& image, TGIFEncodeInfo& info, gif::TGIFEncodeState&
   return true;
 }
 
-std::uint8_t TablePacked(const gif::TGIFEncodeState& state) {
-  return static_cast<std::uint8_t>(0x80 | (gif::BitsNeeded(state.ColorCount) - 1));
-}
-
-// Screen descriptor, global colour table and, for an animation, the
-// looping extension.
-void WriteScreen(TStreamSink& out, const TScreenSize& screen, bool globalTable,
-                 const gif::TGIFEncodeState& state, int count, std::uint16_t loopCount) {
-  out.Word(static_cast<std::uint32_t>(screen.width));
-  out.Word(static_cast<std::uint32_t>(screen.height));
-  out.Byte(globalTable ? TablePacked(state) : 0x00);
-  out.Byte(0);
-  out.Byte(0);
-  if (globalTable) WriteColorTable(out, state);
-  if (count > 1) {
-    out.Write({reinterpret_cast<const std::uint8_t*>("\x21\xFF\x0BNETSCAPE2.0\x03\x01"), 16});
-    out.Word(loopCount);
-    out.Byte(0x00);
-  }
-}
-
-void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f,
-                         const gif::TGIFEncodeState& state, int k) {
-  // A found transparent colour is marked whatever its index, 255 included.
-  const bool transparent = f.Transparent && state.TransFound[k];
-  const std::uint8_t disposal = f.Disposal <= 3 ? f.Disposal : 0;
-  out.Byte(0x21);
-  out.Byte(0xF9);
-  out.Byte(0x04);
-  out.Byte(static_cast<std::uint8_t>((disposal << 2) | (transparent ? 1 : 0)));
-  out.Word(static_cast<std::uint32_t>(f.Delay / 10));
-  out.Byte(transparent ? state.TransIndex[k] : 0);
-  out.Byte(0x00);
-}
-
-void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, bool globalTable,
-                     const gif::TGIFEncodeState& state) {
-  out.Byte(0x2C);
-  out.Word(static_cast<std::uint32_t>(f.Left));
-  out.Word(static_cast<std::uint32_t>(f.Top));
-  out.Word(static_cast<std::uint32_t>(f.Bitmap->Width()));
-  out.Word(static_cast<std::uint32_t>(f.Bitmap->Height()));
-  std::uint8_t packed = globalTable ? 0x00 : TablePacked(state);
-  if (f.Interlaced) packed |= 0x40;
-  out.Byte(packed);
-  if (!globalTable) WriteColorTable(out, state);
-}
-
 }  // namespace
 
 void TGIFImage::WriteComment(const std::string& text) {
@@ -177,44 +197,15 @@ void TGIFImage::WriteComment(const std::string& text) {
 bool TGIFImage::ReadFrameBits(gif::TGIFEncodeState& state, vcl::TBitmap& bitmap, bool interlaced,
                               vcl::TColor transparentColor) {
   FStatus = gsDIB;
-  // A side beyond 16 bits cannot be described in the stream; writing its low
-  // bits would make the image data disagree with the descriptor.
-  if (bitmap.Width() > kMaxFrameSide || bitmap.Height() > kMaxFrameSide) return false;
-  // A colour bitmap's rows already have the layout palette extraction reads
-  // (blue, green, red, a spare byte; top row first, no gaps): read them in
-  // place rather than copying the whole picture first.
-  const gdi::BitmapView own = gdi::ViewBitmap(bitmap.Handle());
-  if (own.bits != nullptr && own.bitsPerPixel == 32 && own.width > 0 && own.height > 0 &&
-      own.stride == static_cast<std::size_t>(own.width) * 4) {
-    const std::span<const std::uint8_t> bits(own.bits,
-                                             own.stride * static_cast<std::size_t>(own.height));
-    if (!gif::BuildPalette(state, {own.width, own.height, bits}, interlaced,
-                           static_cast<std::uint32_t>(transparentColor), FStatus))
-      return false;
-    FStatus = gsOk;
-    return true;
-  }
-  auto pixels = std::make_unique<TFramePixels>();
-  BITMAPINFOHEADER& h = pixels->info.bmiHeader;
-  h.biSize = 40;
-  h.biBitCount = 0;
-  // No DC: the canvas's would stay on the caller's bitmap for its lifetime.
-  GetDIBits(0, bitmap.Handle(), 0, 0, nullptr, &pixels->info, DIB_RGB_COLORS);
-  h.biBitCount = 32;
-  if (h.biHeight > 0) h.biHeight = -h.biHeight;
-  const std::size_t width = static_cast<std::size_t>(std::max<LONG>(h.biWidth, 0));
-  const std::size_t height = static_cast<std::size_t>(-static_cast<std::int64_t>(h.biHeight));
-  pixels->bits = vcl::TBuffer((width + 3) / 4 * 4 * height * 4);
-  if (GetDIBits(0, bitmap.Handle(), 0, static_cast<UINT>(height), pixels->bits.data(),
-                &pixels->info, DIB_RGB_COLORS) == 0)
-    return false;
-  gif::TBGRXPixels view{static_cast<int>(width), static_cast<int>(height), pixels->bits.span()};
-  if (!gif::BuildPalette(state, view, interlaced, static_cast<std::uint32_t>(transparentColor),
-                         FStatus))
+  TFramePixels pixels;
+  if (!FetchPixels(bitmap, pixels)) return false;
+  if (!gif::BuildPalette(state, pixels.view, interlaced,
+                         static_cast<std::uint32_t>(transparentColor), FStatus))
     return false;
   FStatus = gsOk;
   return true;
 }
+
 bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   FStatus = gsNothing;
   FStream->Clear();
@@ -226,6 +217,13 @@ bool TGIFImage::EncodeGIF(TGIFEncodeInfo& info) {
   const TScreenSize screen = ScreenOf(info);
 
   auto state = std::make_unique<gif::TGIFEncodeState>();
+  if (count >= 2 && gif::WorkerCount() > 1) {
+    if (!EncodeFramesInParallel(*this, info, *state, out, screen)) return false;
+    WriteComment(std::string(kGIFCredit));
+    out.Byte(0x3B);
+    FStatus = gsOk;
+    return true;
+  }
   TIndexBuffers buffers(*state);
   if (!ReadFirstPass(*this, info, *state, buffers)) return false;
   const bool globalTable = count == 1 || info.OnePalette;

@@ -1,0 +1,115 @@
+#include "gif/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <utility>
+
+namespace gif {
+
+namespace {
+std::atomic<int> chosenCount{0};  // 0: the default
+}
+
+int DefaultWorkerCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cpus = 1;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = CPU_COUNT(&set);
+  return std::clamp(cpus, 1, kMaxWorkers);
+}
+
+int WorkerCount() {
+  const int chosen = chosenCount.load(std::memory_order_relaxed);
+  if (chosen > 0) return chosen;
+  // Read once: the affinity of a running process rarely changes.
+  static const int fallback = DefaultWorkerCount();
+  return fallback;
+}
+
+void SetWorkerCount(int count) {
+  chosenCount.store(count <= 0 ? 0 : std::min(count, kMaxWorkers), std::memory_order_relaxed);
+}
+
+TWorkerPool::TWorkerPool(int threads) : maxThreads_(std::clamp(threads, 0, kMaxWorkers - 1)) {
+  threads_.reserve(static_cast<std::size_t>(maxThreads_));
+}
+
+TWorkerPool::~TWorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  posted_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+std::size_t TWorkerPool::Post(TJob job) {
+  std::size_t ticket;
+  bool start = false;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = entries_.size();
+    entries_.push_back({std::move(job), TState::kQueued, nullptr});
+    // A thread for each job until all are running; idle ones wait for more.
+    start = static_cast<int>(threads_.size()) < maxThreads_ && ticket >= threads_.size();
+  }
+  posted_.notify_one();
+  if (start) {
+    const int slot = static_cast<int>(threads_.size()) + 1;
+    try {
+      threads_.emplace_back([this, slot] { Work(slot); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones running and the caller do it.
+      maxThreads_ = static_cast<int>(threads_.size());
+    }
+  }
+  return ticket;
+}
+
+void TWorkerPool::Wait(std::size_t ticket) {
+  std::unique_lock lock(mutex_);
+  TEntry& entry = entries_.at(ticket);
+  if (entry.state == TState::kQueued) {
+    entry.state = TState::kRunning;
+    lock.unlock();
+    Run(entry, 0);
+    lock.lock();
+    entry.state = TState::kDone;
+  } else {
+    finished_.wait(lock, [&] { return entry.state == TState::kDone; });
+  }
+  if (entry.error) std::rethrow_exception(std::exchange(entry.error, nullptr));
+}
+
+void TWorkerPool::Run(TEntry& entry, int slot) {
+  try {
+    entry.job(slot);
+  } catch (...) {
+    entry.error = std::current_exception();
+  }
+  entry.job = nullptr;  // its captures go now, not with the pool
+}
+
+void TWorkerPool::Work(int slot) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
+    if (stop_) return;
+    if (next_ == entries_.size()) {
+      posted_.wait(lock);
+      continue;
+    }
+    TEntry& entry = entries_[next_++];
+    entry.state = TState::kRunning;
+    lock.unlock();
+    Run(entry, slot);
+    lock.lock();
+    entry.state = TState::kDone;
+    finished_.notify_all();
+  }
+}
+
+}  // namespace gif

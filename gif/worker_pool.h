@@ -1,0 +1,72 @@
+// The threads a load or an encode spreads its frames over. Pure: workers run
+// codec jobs on buffers handed to them, never a platform call.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gif {
+
+inline constexpr int kMaxWorkers = 16;
+
+// Threads a load or an encode uses, the calling thread included: the CPUs
+// the process may run on (its affinity), at most kMaxWorkers, unless set.
+int WorkerCount();
+// 1 .. kMaxWorkers (others are clamped); 0 goes back to the default. For
+// tests and benchmarks; not while a load or an encode runs.
+void SetWorkerCount(int count);
+// The default: the CPUs of the process's affinity, 1 .. kMaxWorkers.
+int DefaultWorkerCount();
+
+// Runs posted jobs on threads of its own, started as jobs come (at most
+// `threads` of them), and on the calling thread when it waits for a job no
+// thread has taken yet. With 0 threads every job runs inside Wait, in the
+// order waited for. The destructor drops the jobs not started, waits for the
+// running ones and joins the threads, also when an exception unwinds.
+class TWorkerPool {
+ public:
+  // A job gets the slot it runs in: 0 for the calling thread, 1 .. threads
+  // for the pool's own; one job at a time per slot, so per-slot scratch
+  // needs no lock.
+  using TJob = std::function<void(int slot)>;
+
+  explicit TWorkerPool(int threads = WorkerCount() - 1);
+  ~TWorkerPool();
+  TWorkerPool(const TWorkerPool&) = delete;
+  TWorkerPool& operator=(const TWorkerPool&) = delete;
+
+  int Slots() const { return maxThreads_ + 1; }
+  // Queues a job; the ticket names it for Wait.
+  std::size_t Post(TJob job);
+  // Returns once the job has run, having run it here if no thread took it;
+  // rethrows what the job threw.
+  void Wait(std::size_t ticket);
+
+ private:
+  enum class TState { kQueued, kRunning, kDone };
+  struct TEntry {
+    TJob job;
+    TState state = TState::kQueued;
+    std::exception_ptr error;
+  };
+
+  void Run(TEntry& entry, int slot);
+  void Work(int slot);
+
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::condition_variable finished_;
+  std::deque<TEntry> entries_;  // by ticket; elements never move
+  std::size_t next_ = 0;        // entries before it are taken
+  bool stop_ = false;
+  int maxThreads_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace gif

@@ -1,0 +1,72 @@
+// The worker pool the writer and the load spread frames over.
+#include "gif/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+TEST(WorkerPool, EveryJobRunsOnceInASlotOfItsOwn) {
+  for (int threads : {0, 1, 3, 15}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    gif::TWorkerPool pool(threads);
+    ASSERT_EQ(pool.Slots(), threads + 1);
+    std::vector<int> runs(200, 0);
+    std::array<std::atomic<bool>, gif::kMaxWorkers> busy{};
+    std::atomic<bool> shared{false};
+    std::vector<std::size_t> tickets;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      tickets.push_back(pool.Post([&, i](int slot) {
+        ASSERT_GE(slot, 0);
+        ASSERT_LT(slot, pool.Slots());
+        if (busy[static_cast<std::size_t>(slot)].exchange(true)) shared = true;
+        ++runs[i];
+        busy[static_cast<std::size_t>(slot)] = false;
+      }));
+    }
+    for (std::size_t t : tickets) pool.Wait(t);
+    EXPECT_FALSE(shared);
+    for (int r : runs) EXPECT_EQ(r, 1);
+  }
+}
+
+TEST(WorkerPool, WaitRethrowsWhatTheJobThrew) {
+  gif::TWorkerPool pool(2);
+  const std::size_t bad = pool.Post([](int) { throw std::runtime_error("job"); });
+  int done = 0;
+  const std::size_t good = pool.Post([&](int) { done = 1; });
+  EXPECT_THROW(pool.Wait(bad), std::runtime_error);
+  pool.Wait(good);
+  EXPECT_EQ(done, 1);
+}
+
+// Jobs never waited for: the running ones finish, the rest are dropped, and
+// the threads are joined, also while an exception unwinds.
+TEST(WorkerPool, DestructionJoinsWithJobsLeft) {
+  std::atomic<int> ran{0};
+  try {
+    gif::TWorkerPool pool(3);
+    for (int i = 0; i < 1000; ++i) pool.Post([&](int) { ++ran; });
+    throw std::runtime_error("unwind");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_LE(ran.load(), 1000);
+}
+
+TEST(WorkerPool, CountIsClampedAndDefaultsToTheAffinity) {
+  const int fallback = gif::DefaultWorkerCount();
+  EXPECT_GE(fallback, 1);
+  EXPECT_LE(fallback, gif::kMaxWorkers);
+  gif::SetWorkerCount(100);
+  EXPECT_EQ(gif::WorkerCount(), gif::kMaxWorkers);
+  gif::SetWorkerCount(3);
+  EXPECT_EQ(gif::WorkerCount(), 3);
+  gif::SetWorkerCount(0);
+  EXPECT_EQ(gif::WorkerCount(), fallback);
+}
+
+}  // namespace
