@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 4
 
-.PHONY: all deps configure configure-program build test run deb test-asan fuzz-build fuzz-smoke fuzz-long ci clean format
+.PHONY: all deps configure configure-program build test run deb test-asan test-tsan fuzz-build fuzz-smoke fuzz-long ci clean format
 
 all: build
 
@@ -48,6 +48,19 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE e2e
 
+# The reader, writer and control tests under ThreadSanitizer: a load or an
+# encode spreads its frames over worker threads.
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+test-tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DVANTOREL_QT=OFF -DVANTOREL_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target reader_tests writer_tests gif_control_tests
+	for t in reader writer gif_control; do \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	    ctest --test-dir build-tsan/tests/$$t --output-on-failure -j $(JOBS) || exit 1; \
+	done
+
 fuzz-build: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -62,10 +75,10 @@ fuzz-smoke: fuzz-build
 fuzz-long: fuzz-build
 	./scripts/fuzz-long build-fuzz $(TARGET) $(FUZZ_WORKERS) $(FUZZ_SECONDS)
 
-ci: test test-asan fuzz-smoke
+ci: test test-asan test-tsan fuzz-smoke
 
 format:
 	find platform gif shell tests bench fuzz tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

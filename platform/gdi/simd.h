@@ -17,8 +17,9 @@
 
 // GDI_KERNEL goes on a function of the kernel's own file (internal linkage),
 // which the kernel's plain function calls: Clang 14 gets calls to the built
-// versions from other files wrong.
-#if defined(__x86_64__) && !defined(__AVX2__)
+// versions from other files wrong. Not under ThreadSanitizer, which
+// instruments the loader's choice of build before it is set up.
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_THREAD__)
 #define GDI_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define GDI_KERNEL
