@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/gif_blocks.h"
 #include "tests/support/giflib_memory.h"
 
 namespace encode_gif_bench {
@@ -77,30 +78,9 @@ TSizes GiflibWrite(const TPeerInput& input, std::vector<std::uint8_t>& out) {
 }
 
 std::size_t ImageDataBytes(const std::vector<std::uint8_t>& s) {
-  std::size_t at = 13;
-  if (s.size() < at) return 0;
-  if (s[10] & 0x80) at += 3u << ((s[10] & 7) + 1);
-  auto subBlocks = [&]() {
-    while (at < s.size() && s[at] != 0) at += s[at] + 1u;
-    ++at;
-  };
   std::size_t total = 0;
-  while (at < s.size()) {
-    if (s[at] == 0x21) {
-      at += 2;
-      subBlocks();
-    } else if (s[at] == 0x2C && at + 10 <= s.size()) {
-      const std::uint8_t packed = s[at + 9];
-      at += 10;
-      if (packed & 0x80) at += 3u << ((packed & 7) + 1);
-      const std::size_t start = at;
-      ++at;  // code size
-      subBlocks();
-      total += at - start;
-    } else {
-      break;
-    }
-  }
+  for (const testing_support::GifFrame& f : testing_support::FindFrames(s))
+    total += f.dataEnd - f.dataOffset;
   return total;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/gif_blocks.h"
 
+#include <algorithm>
+
 namespace testing_support {
 namespace {
 
@@ -43,11 +45,13 @@ std::vector<GifFrame> FindFrames(std::span<const std::uint8_t> f) {
       if (packed & 0x80) at += 3u << ((packed & 7) + 1);
       if (at >= f.size()) break;
       frame.dataOffset = at;
-      frames.push_back(frame);
       transparent = false;
       transparentIndex = 0;
       ++at;
-      if (!SkipSubBlocks(f, at)) break;
+      const bool whole = SkipSubBlocks(f, at);
+      frame.dataEnd = std::min(at, f.size());
+      frames.push_back(frame);
+      if (!whole) break;
     } else {
       break;
     }

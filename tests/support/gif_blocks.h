@@ -13,6 +13,7 @@ namespace testing_support {
 
 struct GifFrame {
   std::size_t dataOffset;  // the LZW minimum code size byte
+  std::size_t dataEnd;     // one past the image data's terminator, or the file's end
   gif::DecodeParams params;
 };
 
