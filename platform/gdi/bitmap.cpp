@@ -1,9 +1,11 @@
-// Bitmaps: creation against the memory budget, deletion, direct views.
+// Bitmaps: creation against the memory budget, deletion, direct views, and
+// the turning of an indexed bitmap into a plain 32-bit one.
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "platform/gdi/block_cache.h"
+#include "platform/gdi/kernels.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
@@ -12,33 +14,81 @@ namespace gdi::detail {
 std::size_t StrideFor(int width, int bitsPerPixel) {
   if (width < 0) return 0;
   const auto w = static_cast<std::uint64_t>(width);
-  const std::uint64_t stride = bitsPerPixel == 1 ? (w + 31) / 32 * 4 : w * 4;
+  const std::uint64_t stride = bitsPerPixel == 1          ? (w + 31) / 32 * 4
+                               : bitsPerPixel == kIndexed ? (w + 3) / 4 * 4
+                                                          : w * 4;
   if (stride > std::numeric_limits<std::size_t>::max()) return 0;
   return static_cast<std::size_t>(stride);
 }
 
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed) {
-  if (width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
+namespace {
+
+// Pixel bytes of a bitmap, 0 when the size is bad or overflows.
+std::size_t PixelBytes(int width, int height, int bitsPerPixel) {
+  if (width <= 0 || height <= 0) return 0;
   const std::size_t stride = StrideFor(width, bitsPerPixel);
-  if (stride == 0) return nullptr;
+  if (stride == 0) return 0;
   const auto rows = static_cast<std::size_t>(height);
-  if (stride > std::numeric_limits<std::size_t>::max() / rows) return nullptr;
-  const std::size_t bytes = stride * rows;
+  if (stride > std::numeric_limits<std::size_t>::max() / rows) return 0;
+  return stride * rows;
+}
+
+}  // namespace
+
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed,
+                  std::unique_ptr<const ColorTable> table) {
+  if (bitsPerPixel != 1 && bitsPerPixel != 32 && bitsPerPixel != kIndexed) return nullptr;
+  if ((bitsPerPixel == kIndexed) != (table != nullptr)) return nullptr;
+  const std::size_t bytes = PixelBytes(width, height, bitsPerPixel);
+  if (bytes == 0) return nullptr;
+  // The table is held too, and counted with the pixels.
+  const std::size_t held = bytes + (table ? sizeof(ColorTable) : 0);
   // Reserve first: a refused size costs no memory and no time.
-  if (!ReserveMemory(bytes)) return nullptr;
+  if (!ReserveMemory(held)) return nullptr;
   auto* pixels = AllocateBlock(bytes, zeroed);
   if (pixels == nullptr) {
-    ReleaseMemory(bytes);
+    ReleaseMemory(held);
     return nullptr;
   }
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->width = width;
   bitmap->height = height;
   bitmap->bitsPerPixel = bitsPerPixel;
-  bitmap->stride = stride;
-  bitmap->reserved = bytes;
+  bitmap->stride = StrideFor(width, bitsPerPixel);
+  bitmap->reserved = held;
   bitmap->pixels = PixelStorage(pixels, FreeDeleter{bytes});
+  bitmap->table = std::move(table);
   return HBITMAP(Bitmaps().Add(std::move(bitmap)));
+}
+
+bool MakeDirect(Bitmap& bitmap) {
+  if (!bitmap.Indexed()) return true;
+  const std::size_t bytes = PixelBytes(bitmap.width, bitmap.height, 32);
+  if (bytes == 0 || !ReserveMemory(bytes)) return false;
+  auto* pixels = AllocateBlock(bytes, false);
+  if (pixels == nullptr) {
+    ReleaseMemory(bytes);
+    return false;
+  }
+  const auto width = static_cast<std::size_t>(bitmap.width);
+  const std::uint32_t* lut = bitmap.table->data();
+  if (bitmap.stride == width) {
+    kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(pixels), bitmap.pixels.get(),
+                           width * static_cast<std::size_t>(bitmap.height), lut);
+  } else {
+    for (int y = 0; y < bitmap.height; ++y) {
+      kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(pixels) + width * y, bitmap.Row(y),
+                             width, lut);
+    }
+  }
+  const std::size_t old = bitmap.reserved;
+  bitmap.pixels = PixelStorage(pixels, FreeDeleter{bytes});
+  bitmap.table.reset();
+  bitmap.bitsPerPixel = 32;
+  bitmap.stride = width * 4;
+  bitmap.reserved = bytes;
+  ReleaseMemory(old);
+  return true;
 }
 
 }  // namespace gdi::detail
@@ -74,7 +124,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   int bpp = 32;
   if (d->kind == DcKind::kMemory) {
     const Bitmap* selected = FindBitmap(d->bitmap);
-    bpp = selected != nullptr ? selected->bitsPerPixel : 1;
+    bpp = selected != nullptr ? selected->Format() : 1;
   }
   return NewBitmap(width, height, bpp);
 }
@@ -94,7 +144,7 @@ namespace gdi {
 
 BitmapView ViewBitmap(HBITMAP handle) {
   Bitmap* bitmap = FindBitmap(handle);
-  if (bitmap == nullptr) return {};
+  if (bitmap == nullptr || !gdi::detail::MakeDirect(*bitmap)) return {};
   BitmapView view;
   view.width = bitmap->width;
   view.height = bitmap->height;
@@ -103,6 +153,25 @@ BitmapView ViewBitmap(HBITMAP handle) {
   view.bits = bitmap->pixels.get();
   ++bitmap->version;  // the view may be written through
   return view;
+}
+
+std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0) return 0;
+  // A side of 0 makes a 1 x 1 monochrome bitmap.
+  if (width == 0 || height == 0) return 4;
+  constexpr std::int64_t kSide = std::numeric_limits<int>::max();
+  if (width > kSide || height > kSide) return std::numeric_limits<std::uint64_t>::max();
+  const auto w = static_cast<std::uint64_t>(width);
+  const auto h = static_cast<std::uint64_t>(height);
+  switch (kind) {
+    case BitmapKind::kMonochrome:
+      return (w + 31) / 32 * 4 * h;
+    case BitmapKind::kIndexedDib:
+      return (w + 3) / 4 * 4 * h + sizeof(detail::ColorTable);
+    case BitmapKind::kColor:
+      break;
+  }
+  return w * 4 * h;
 }
 
 }  // namespace gdi

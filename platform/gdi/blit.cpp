@@ -22,14 +22,16 @@ RowsCopy::RowsCopy(const Bitmap& bitmap, std::int64_t top, std::int64_t bottom)
   std::memcpy(bytes_.data(), bitmap.Row(static_cast<int>(top)), rows * stride_);
 }
 
-void FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
-  if (box.Empty() || bitmap.stock) return;
+bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
+  if (box.Empty() || bitmap.stock) return true;
+  if (!MakeDirect(bitmap)) return false;
   ++bitmap.version;
   const auto x = static_cast<std::size_t>(box.left);
   const auto n = static_cast<std::size_t>(box.right - box.left);
   for (auto y = box.top; y < box.bottom; ++y) {
     FillRow(op, bitmap.bitsPerPixel, bitmap.Row(static_cast<int>(y)), x, n);
   }
+  return true;
 }
 
 }  // namespace gdi::detail
@@ -44,9 +46,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   if (width <= 0 || height <= 0) return TRUE;
   const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
   const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
-  FillBox(*op, *target.bitmap,
-          Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc)));
-  return TRUE;
+  return FillBox(*op, *target.bitmap,
+                 Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc)))
+             ? TRUE
+             : FALSE;
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
@@ -65,10 +68,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   const std::int64_t left = std::int64_t{x} + target.dc->origin.x;
   const std::int64_t top = std::int64_t{y} + target.dc->origin.y;
   Box box = Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc));
-  if (source.dc == nullptr) {
-    FillBox(*op, *target.bitmap, box);
-    return TRUE;
-  }
+  if (source.dc == nullptr) return FillBox(*op, *target.bitmap, box) ? TRUE : FALSE;
   // Source pixel of destination pixel (X, Y) is (X + offX, Y + offY); the
   // source DC's origin applies, its clip rectangle does not.
   const std::int64_t offX = std::int64_t{sx} + source.dc->origin.x - left;
@@ -78,12 +78,15 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   if (box.Empty() || target.bitmap->stock) return TRUE;
 
   Bitmap& db = *target.bitmap;
+  // Before the source's format is read: they may be one bitmap.
+  if (!MakeDirect(db)) return FALSE;
   ++db.version;
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);
   RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
-                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
+                     PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor),
+                     TableOf(sb));
   const auto rows = static_cast<std::size_t>(box.bottom - box.top);
   std::uint8_t* dRow = db.Row(static_cast<int>(box.top));
   if (&sb == &db) {
@@ -113,7 +116,7 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
   Bitmap& db = *target.bitmap;
   const Bitmap& mb = *m.bitmap;
   const Bitmap& cb = *c.bitmap;
-  if (db.stock || db.bitsPerPixel != 32 || mb.bitsPerPixel != 1 || cb.bitsPerPixel != 32 ||
+  if (db.stock || db.bitsPerPixel != 32 || mb.bitsPerPixel != 1 || cb.Format() != 32 ||
       &db == &mb || &db == &cb) {
     return separately();
   }
@@ -143,7 +146,12 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
                                  static_cast<std::size_t>(mBox.left + mOffX),
                                  PixelFromColorRef(target.dc->textColor),
                                  PixelFromColorRef(target.dc->bkColor)};
-  kernels::MaskedXorRows(run, dx, static_cast<std::size_t>(mBox.left + cOffX), maskRun,
-                         static_cast<std::size_t>(mBox.right - mBox.left));
+  const auto cx0 = static_cast<std::size_t>(mBox.left + cOffX);
+  const auto n = static_cast<std::size_t>(mBox.right - mBox.left);
+  if (cb.Indexed()) {
+    kernels::MaskedXorIndexedRows(run, dx, cx0, maskRun, n, cb.table->data());
+  } else {
+    kernels::MaskedXorRows(run, dx, cx0, maskRun, n);
+  }
   return TRUE;
 }

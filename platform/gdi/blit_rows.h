@@ -1,5 +1,6 @@
-// Internal: the rows of a blit between bitmaps of either format, with the
-// format conversions of the platform, on top of the row kernels.
+// Internal: the rows of a blit between bitmaps of any storage format (the
+// destination never indexed), with the format conversions of the platform,
+// on top of the row kernels.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,9 @@ class RowBlitter {
   // pixels (a mono source's 0 and 1 in a colour destination); sourceBk: the
   // source DC's background colour as a pixel (what becomes 1 in a mono
   // destination from a colour source).
+  // srcBpp kIndexed: sourceTable gives the source's ready pixels.
   RowBlitter(kernels::Rop op, int dstBpp, int srcBpp, std::uint32_t monoZero, std::uint32_t monoOne,
-             std::uint32_t sourceBk);
+             std::uint32_t sourceBk, const std::uint32_t* sourceTable = nullptr);
 
   // Destination pixels [dx, dx + n) of each row of the run from source
   // pixels [sx, sx + n) (source rows of sRowBytes bytes, in the source format).
@@ -38,6 +40,7 @@ class RowBlitter {
   std::uint32_t monoZero_;
   std::uint32_t monoOne_;
   std::uint32_t sourceBk_;
+  const std::uint32_t* sourceTable_;
 };
 
 // Fills destination pixels [dx, dx + n) of a row (kBlack / kWhite).

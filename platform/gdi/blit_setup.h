@@ -33,7 +33,13 @@ class RowsCopy {
   std::size_t stride_;
 };
 
-// Fills a device box (already clipped) of a target with kBlack / kWhite.
-void FillBox(kernels::Rop op, Bitmap& bitmap, Box box);
+// Fills a device box (already clipped) of a target with kBlack / kWhite;
+// false when an indexed bitmap cannot be made 32-bit first.
+bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box);
+
+// The source pixels' table for a RowBlitter (null unless indexed).
+inline const std::uint32_t* TableOf(const Bitmap& bitmap) {
+  return bitmap.table ? bitmap.table->data() : nullptr;
+}
 
 }  // namespace gdi::detail

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,46 @@ namespace gdi {
 
 namespace {
 
-// Below this, the allocator's own free lists serve well.
-constexpr std::size_t kCachedFrom = std::size_t{256} << 10;
 // At most this much freed memory is kept.
 constexpr std::size_t kCacheLimit = std::size_t{96} << 20;
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// From here on, fresh blocks lie on huge pages where the system offers them:
+// one fault per 2 MiB instead of one per 4 KiB.
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+std::size_t MappedBytes(std::size_t bytes) {
+  const std::size_t unit = bytes >= kHugeFrom ? kHugePage : kPage;
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// Fresh anonymous pages: zero, and given memory only when written. Huge-page
+// blocks are aligned to 2 MiB by mapping more and cutting the ends off.
+std::uint8_t* MapBlock(std::size_t bytes) {
+  const std::size_t size = MappedBytes(bytes);
+  if (bytes < kHugeFrom) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+  }
+  void* p =
+      mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* start = static_cast<std::uint8_t*>(p);
+  const std::size_t head =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+  if (head != 0) munmap(start, head);
+  if (kHugePage - head != 0) munmap(start + head + size, kHugePage - head);
+  madvise(start + head, size, MADV_HUGEPAGE);
+  return start + head;
+}
+
+void ReleaseToSystem(std::uint8_t* block, std::size_t bytes) {
+  if (bytes >= kPageBlocksFrom) {
+    munmap(block, MappedBytes(bytes));
+  } else {
+    std::free(block);
+  }
+}
 
 struct Kept {
   std::uint8_t* block = nullptr;
@@ -25,7 +61,9 @@ struct Cache {
   std::array<Kept, 8> kept{};
   std::size_t total = 0;
   ~Cache() {
-    for (Kept& k : kept) std::free(k.block);
+    for (Kept& k : kept) {
+      if (k.block != nullptr) ReleaseToSystem(k.block, k.bytes);
+    }
   }
 };
 
@@ -34,51 +72,50 @@ Cache& TheCache() {
   return cache;
 }
 
+bool AllZero(const std::uint8_t* p, std::size_t bytes) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    std::uint64_t w[8];
+    std::memcpy(w, p + i, 64);
+    any |= w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
+    if (any != 0) return false;
+  }
+  for (; i < bytes; ++i) any |= p[i];
+  return any == 0;
+}
+
 }  // namespace
 
 std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed) {
   if (bytes == 0) bytes = 1;
-  if (bytes >= kCachedFrom) {
-    Cache& c = TheCache();
-    // The smallest kept block that fits without wasting more than half.
-    Kept* best = nullptr;
-    for (Kept& k : c.kept) {
-      if (k.block != nullptr && k.bytes >= bytes && k.bytes - bytes <= bytes / 2 &&
-          (best == nullptr || k.bytes < best->bytes))
-        best = &k;
-    }
-    if (best != nullptr && best->bytes == bytes) {
-      std::uint8_t* block = best->block;
-      c.total -= best->bytes;
-      *best = {};
+  if (bytes < kPageBlocksFrom) {
+    void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    return static_cast<std::uint8_t*>(p);
+  }
+  Cache& c = TheCache();
+  for (Kept& k : c.kept) {
+    if (k.block != nullptr && k.bytes == bytes) {
+      std::uint8_t* block = k.block;
+      c.total -= k.bytes;
+      k = {};
       if (zeroed) std::memset(block, 0, bytes);
       return block;
     }
-    // Large fresh blocks on huge pages where the system offers them: one
-    // fault per 2 MiB instead of one per 4 KiB.
-    if (bytes >= 2 * kHugePage) {
-      void* p = nullptr;
-      const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-      if (posix_memalign(&p, kHugePage, rounded) != 0) return nullptr;
-      madvise(p, rounded, MADV_HUGEPAGE);
-      if (zeroed) std::memset(p, 0, bytes);
-      return static_cast<std::uint8_t*>(p);
-    }
   }
-  void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
-  return static_cast<std::uint8_t*>(p);
+  return MapBlock(bytes);
 }
 
 void FreeBlock(std::uint8_t* block, std::size_t bytes) {
   if (block == nullptr) return;
   if (bytes == 0) bytes = 1;
-  if (bytes >= kCachedFrom && bytes <= kCacheLimit) {
+  if (bytes >= kPageBlocksFrom && bytes <= kCacheLimit) {
     Cache& c = TheCache();
     // Make room: the oldest kept blocks go first.
     for (Kept& k : c.kept) {
       if (c.total + bytes <= kCacheLimit) break;
       if (k.block != nullptr) {
-        std::free(k.block);
+        ReleaseToSystem(k.block, k.bytes);
         c.total -= k.bytes;
         k = {};
       }
@@ -91,16 +128,27 @@ void FreeBlock(std::uint8_t* block, std::size_t bytes) {
       }
     }
   }
-  std::free(block);
+  ReleaseToSystem(block, bytes);
 }
 
 void TrimBlockCache() {
   Cache& c = TheCache();
   for (Kept& k : c.kept) {
-    std::free(k.block);
+    if (k.block != nullptr) ReleaseToSystem(k.block, k.bytes);
     k = {};
   }
   c.total = 0;
+}
+
+void CopyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  // Page by page of the destination, from its first page boundary.
+  std::size_t done = 0;
+  while (done < bytes) {
+    const std::size_t toPage = kPage - (reinterpret_cast<std::uintptr_t>(to + done) % kPage);
+    const std::size_t n = std::min(toPage, bytes - done);
+    if (!AllZero(from + done, n)) std::memcpy(to + done, from + done, n);
+    done += n;
+  }
 }
 
 }  // namespace gdi

@@ -8,6 +8,11 @@
 
 namespace gdi {
 
+// Blocks from this size on are whole pages of their own, fresh ones mapped
+// only as they are first written: a zero-filled block that nobody writes
+// costs no memory, and reading it touches none.
+inline constexpr std::size_t kPageBlocksFrom = std::size_t{256} << 10;
+
 // A block of `bytes`; zero-filled when `zeroed`. Null when the system
 // refuses. The caller has reserved the bytes against the memory budget.
 std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed);
@@ -15,5 +20,9 @@ std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed);
 void FreeBlock(std::uint8_t* block, std::size_t bytes);
 // Returns the kept blocks to the system.
 void TrimBlockCache();
+
+// Copies `bytes` from `from` into a zero-filled block at `to`, leaving out the
+// pages of `to` whose source bytes are all zero, so that they stay unmapped.
+void CopyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
 
 }  // namespace gdi

@@ -177,8 +177,8 @@ namespace gdi {
 
 HDC CreateSurfaceDC(HBITMAP surface) {
   Bitmap* bitmap = FindBitmap(surface);
-  if (bitmap == nullptr || bitmap->stock || bitmap->bitsPerPixel != 32 ||
-      bitmap->selectedInto != 0) {
+  if (bitmap == nullptr || bitmap->stock || bitmap->Format() != 32 || bitmap->selectedInto != 0 ||
+      !MakeDirect(*bitmap)) {
     return nullptr;
   }
   bitmap->surfaceUsers++;

@@ -1,6 +1,7 @@
 // Device-independent bitmaps: CreateDIBitmap (1, 4, 8, 24 and 32-bit DIBs
 // into a device bitmap, a row at a time through a 256-entry table of ready
-// pixels) and GetDIBits (device bitmap into 32-bit BGRX rows).
+// pixels; colour from at most 8 bits kept as indices with that table) and
+// GetDIBits (device bitmap into 32-bit BGRX rows).
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gdi/block_cache.h"
 #include "platform/gdi/kernels.h"
 #include "platform/gdi/objects.h"
 
@@ -120,6 +122,46 @@ bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stri
   return true;
 }
 
+// A colour bitmap of width x height kept as the DIB's indices (1, 4 or 8
+// bits; the DIB covers it) with the table lut. The rows go into zero pages,
+// and rows or pages of index 0 are left out: never written, they take no
+// memory (a frame whose data stopped early holds only what was decoded).
+HBITMAP IndexedFromDib(int width, int height, const BITMAPINFO& info, const void* bits,
+                       const std::uint32_t* lut, std::size_t dibStride) {
+  auto table = std::make_unique<ColorTable>();
+  std::memcpy(table->data(), lut, sizeof(ColorTable));
+  const HBITMAP handle = NewBitmap(width, height, kIndexed, true, std::move(table));
+  if (!handle) return handle;
+  Bitmap& bitmap = *FindBitmap(handle);
+  const BITMAPINFOHEADER& format = info.bmiHeader;
+  const std::uint32_t dibRows = RowsOf(format.biHeight);
+  const bool topDown = format.biHeight < 0;
+  const auto cols = static_cast<std::size_t>(width);
+  const auto* dib = static_cast<const std::uint8_t*>(bits);
+  if (format.biBitCount == 8 && topDown && dibStride == bitmap.stride) {
+    // The same rows: one copy of the whole block.
+    CopyIntoZeroed(bitmap.Row(0), dib, bitmap.stride * static_cast<std::size_t>(height));
+    return handle;
+  }
+  std::vector<std::uint8_t> row(bitmap.stride);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t dibRow = topDown ? static_cast<std::uint32_t>(y) : dibRows - 1 - y;
+    const std::uint8_t* s = dib + static_cast<std::size_t>(dibRow) * dibStride;
+    const std::uint8_t* indices = s;
+    if (format.biBitCount != 8) {
+      // One index a byte.
+      if (format.biBitCount == 4) {
+        for (std::size_t x = 0; x < cols; ++x) row[x] = (s[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+      } else {
+        for (std::size_t x = 0; x < cols; ++x) row[x] = (s[x / 8] >> (7 - x % 8)) & 1;
+      }
+      indices = row.data();
+    }
+    CopyIntoZeroed(bitmap.Row(y), indices, cols);
+  }
+  return handle;
+}
+
 }  // namespace
 }  // namespace gdi::detail
 
@@ -139,7 +181,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     if (d == nullptr) return nullptr;
     if (d->kind == DcKind::kMemory) {
       const Bitmap* selected = FindBitmap(d->bitmap);
-      bpp = selected != nullptr ? selected->bitsPerPixel : 1;
+      bpp = selected != nullptr ? selected->Format() : 1;
     }
   }
   const std::uint32_t height = RowsOf(header->biHeight);
@@ -157,6 +199,9 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   // written to its end (a mono row's padding bits as 0).
   const bool covered = initialise && info->bmiHeader.biWidth >= header->biWidth &&
                        RowsOf(info->bmiHeader.biHeight) >= height;
+  if (bpp == 32 && covered && info->bmiHeader.biBitCount <= 8) {
+    return IndexedFromDib(header->biWidth, static_cast<int>(height), *info, bits, lut, dibStride);
+  }
   const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp, !covered);
   if (!handle || !initialise) return handle;
 
@@ -219,7 +264,7 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     h.biWidth = bitmap->width;
     h.biHeight = bitmap->height;
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitmap->bitsPerPixel);
+    h.biBitCount = static_cast<WORD>(bitmap->Format());
     h.biCompression = BI_RGB;
     const std::size_t size =
         DibStride(bitmap->width, h.biBitCount) * static_cast<std::size_t>(bitmap->height);
@@ -242,7 +287,9 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
     const UINT line = start + k;
     const int y = static_cast<int>(topDown ? line : height - 1 - line);
     auto* d = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(k) * width * 4);
-    if (bitmap->bitsPerPixel == 32) {
+    if (bitmap->Indexed()) {
+      kernels::Index8ToColor(d, bitmap->Row(y), width, bitmap->table->data());
+    } else if (bitmap->bitsPerPixel == 32) {
       kernels::CopyClearTop(d, reinterpret_cast<const std::uint32_t*>(bitmap->Row(y)), width);
     } else {
       kernels::ExpandMono(d, bitmap->Row(y), bitmap->stride, 0, width, 0u, kernels::kWhitePixel);

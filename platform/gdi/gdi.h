@@ -180,6 +180,12 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // bytes). Without CBM_INIT the bitmap is zero-filled. Null on a bad header,
 // CBM_INIT without bits or info, usage other than DIB_RGB_COLORS, an invalid
 // dc, or the memory bound.
+// A colour bitmap initialised from a 1, 4 or 8-bit DIB that covers it keeps
+// the indices, one byte a pixel, with the DIB's colour table; every blit,
+// stretch, GetDIBits and view reads it through that table, so it holds the
+// same 32-bit pixels as any colour bitmap. The first call that draws into
+// it, or views it, makes it a plain 32-bit bitmap (which the memory bound
+// must then hold; refused, that call fails and nothing changes).
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 // With bits null: fills the header (biWidth, biHeight positive, biPlanes 1,
@@ -315,6 +321,7 @@ struct BitmapView {
   std::size_t stride = 0;  // bytes per row
   std::uint8_t* bits = nullptr;
 };
+// Null bits also when an indexed bitmap cannot be made 32-bit.
 BitmapView ViewBitmap(HBITMAP bitmap);
 // The same for reading only (presenting a surface, checks): it leaves the
 // version alone.
@@ -339,6 +346,13 @@ struct BitmapState {
   friend bool operator==(const BitmapState&, const BitmapState&) = default;
 };
 BitmapState GetBitmapState(HBITMAP bitmap);
+// What a bitmap of a kind and size holds against the memory bound, in
+// bytes (a side of 0 makes the 1 x 1 monochrome bitmap; 0 for a negative
+// side). kIndexedDib: a colour bitmap from a DIB of at most 8 bits, as
+// CreateDIBitmap keeps it.
+enum class BitmapKind { kMonochrome, kColor, kIndexedDib };
+std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t height);
+
 // The bitmap currently selected into (or drawn by) a DC; null for the screen DC.
 HBITMAP CurrentBitmap(HDC dc);
 // The palette currently selected into a DC (the stock default at first).

@@ -45,6 +45,10 @@ void MonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes, 
 // A mono source into colour: its 0 is the pixel zero, its 1 the pixel one.
 void ExpandMonoRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sRowBytes,
                    std::size_t sx, std::size_t n, std::uint32_t zero, std::uint32_t one);
+// An indexed source (a byte a pixel) into colour: each index through lut
+// (256 ready pixels), then op.
+void IndexedRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
+                const std::uint32_t* lut);
 // A colour source into mono: 1 where (pixel & 0x00FFFFFF) == match.
 void ReduceColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
                     std::uint32_t match);

@@ -4,6 +4,10 @@
 // built for AVX2 too.
 #include "platform/gdi/kernels_masked.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/index_words.h"
 #include "platform/gdi/mono_words.h"
 #include "platform/gdi/simd.h"
 
@@ -12,6 +16,8 @@ namespace {
 
 using detail::FetchChecked;
 using detail::FetchInside;
+using detail::Fill32;
+using detail::OneIndex;
 using simd::Load;
 using simd::Store;
 using simd::U32x8;
@@ -54,7 +60,49 @@ GDI_KERNEL void MaskedXorKernel(const RowRun& rows, std::size_t dx, std::size_t 
   }
 }
 
+// Indices are looked up 32 at a time (a word of the mask) into a row on the
+// stack: the lookup stays scalar, the masked pass vectorised. The two common
+// words cost less: a clear one over pixels of one black index (what a
+// premultiplied picture holds where it is transparent) changes nothing, and
+// an opaque one that clears the destination is the lookup alone.
+GDI_KERNEL void MaskedXorIndexedKernel(const RowRun& rows, std::size_t dx, std::size_t cx,
+                                       const MaskRun& mask, std::size_t n,
+                                       const std::uint32_t* lut) {
+  alignas(32) std::uint32_t colours[32];
+  const bool clearKeeps = (mask.one & kWhitePixel) == kWhitePixel;
+  const bool opaqueClears = mask.zero == 0;
+  for (std::size_t k = 0; k < rows.count; ++k) {
+    auto* d = reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx;
+    const std::uint8_t* s = rows.s + k * rows.sStride + cx;
+    const std::uint8_t* m = mask.m + k * mask.mStride;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      const std::uint32_t w = FetchInside(m, mask.mx + i);
+      const bool one = OneIndex(s + i);
+      if (w == ~0u && clearKeeps && one && lut[s[i]] == 0) continue;
+      std::uint32_t* to = w == 0 && opaqueClears ? d + i : colours;
+      if (one) {
+        Fill32(to, lut[s[i]]);
+      } else {
+        Index8ToColor(to, s + i, 32, lut);
+      }
+      if (to != colours) continue;
+      MaskedXorRow(d + i, colours, m, mask.mRowBytes, mask.mx + i, 32, mask.zero, mask.one);
+    }
+    if (i < n) {
+      Index8ToColor(colours, s + i, n - i, lut);
+      MaskedXorRow(d + i, colours, m, mask.mRowBytes, mask.mx + i, n - i, mask.zero, mask.one);
+    }
+  }
+}
+
 }  // namespace
+
+void MaskedXorIndexedRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
+                          std::size_t n, const std::uint32_t* lut) {
+  if (n == 0) return;
+  MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut);
+}
 
 void MaskedXorRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
                    std::size_t n) {

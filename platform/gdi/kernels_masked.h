@@ -22,5 +22,8 @@ struct MaskRun {
 };
 void MaskedXorRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
                    std::size_t n);
+// The same with an indexed colour source: c[cx + i] is lut[its index].
+void MaskedXorIndexedRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
+                          std::size_t n, const std::uint32_t* lut);
 
 }  // namespace gdi::kernels

@@ -89,12 +89,13 @@ namespace gdi {
 BitmapState GetBitmapState(HBITMAP handle) {
   const detail::Bitmap* bitmap = detail::FindBitmap(handle);
   if (bitmap == nullptr) return {};
-  return {bitmap->width, bitmap->height, bitmap->bitsPerPixel, bitmap->version};
+  return {bitmap->width, bitmap->height, bitmap->Format(), bitmap->version};
 }
 
 BitmapReadView ReadBitmapView(HBITMAP handle) {
-  const detail::Bitmap* bitmap = detail::FindBitmap(handle);
-  if (bitmap == nullptr) return {};
+  detail::Bitmap* bitmap = detail::FindBitmap(handle);
+  // The pixels stay what they were, so the version does too.
+  if (bitmap == nullptr || !detail::MakeDirect(*bitmap)) return {};
   return {bitmap->width, bitmap->height, bitmap->bitsPerPixel, bitmap->stride,
           bitmap->pixels.get()};
 }

@@ -21,17 +21,30 @@ struct FreeDeleter {
 };
 using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
+// The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB).
+using ColorTable = std::array<std::uint32_t, 256>;
+
+// Storage formats. A colour bitmap made from a DIB of at most 8 bits keeps
+// one byte a pixel and its table (kIndexed) until something draws into it;
+// to every caller it is a 32-bit bitmap.
+inline constexpr int kIndexed = 8;
+
 struct Bitmap {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 0;      // 1 or 32
+  int bitsPerPixel = 0;      // 1, 32, or kIndexed (rows of indices into *table)
   std::size_t stride = 0;    // bytes per row (multiple of 4)
   std::size_t reserved = 0;  // bytes reserved against the memory budget
   PixelStorage pixels;
-  std::uintptr_t selectedInto = 0;  // memory DC holding it (0: none)
-  int surfaceUsers = 0;             // surface DCs drawing into it
-  bool stock = false;               // the shared default 1 x 1 mono bitmap
-  std::uint64_t version = 0;        // bumped whenever the pixels may change
+  std::uintptr_t selectedInto = 0;          // memory DC holding it (0: none)
+  int surfaceUsers = 0;                     // surface DCs drawing into it
+  bool stock = false;                       // the shared default 1 x 1 mono bitmap
+  std::uint64_t version = 0;                // bumped whenever the pixels may change
+  std::unique_ptr<const ColorTable> table;  // kIndexed only
+
+  bool Indexed() const { return bitsPerPixel == kIndexed; }
+  // The format callers see: 1 or 32.
+  int Format() const { return bitsPerPixel == 1 ? 1 : 32; }
 
   std::uint8_t* Row(int y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
   const std::uint8_t* Row(int y) const {
@@ -127,15 +140,23 @@ long LivePaletteCount();
 
 // Creates a zero-filled bitmap after reserving its bytes; null on a bad size,
 // when the memory bound would be passed, or when allocation fails.
-// zeroed false: the caller overwrites every pixel at once.
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true);
+// zeroed false: the caller overwrites every pixel at once. A kIndexed
+// bitmap takes its table (and reserves it too).
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true,
+                  std::unique_ptr<const ColorTable> table = nullptr);
+
+// Turns an indexed bitmap into a plain 32-bit one with the same pixels (the
+// version stays: no pixel changes). True when the bitmap is not indexed (any
+// more); false, nothing changed, when the memory bound or the system refuses.
+bool MakeDirect(Bitmap& bitmap);
 
 // 0x00BBGGRR -> 0x00RRGGBB.
 constexpr std::uint32_t PixelFromColorRef(COLORREF c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
-// Bytes per row of a bitmap of that width and format, 0 when it overflows.
+// Bytes per row of a bitmap of that width and storage format, 0 when it
+// overflows.
 std::size_t StrideFor(int width, int bitsPerPixel);
 
 }  // namespace gdi::detail

@@ -94,6 +94,8 @@ struct StretchScratch {
   std::vector<const std::uint8_t*> sources;
   std::vector<std::uint8_t> combined;
   std::vector<std::uint32_t> stretched;
+  std::vector<std::uint32_t> looked;     // an indexed source's rows through its table
+  std::vector<std::int32_t> lookedSlot;  // per source row from the top read: its row there
 };
 
 StretchScratch& Scratch() {
@@ -144,6 +146,8 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 
   const Bitmap& sb = *source.bitmap;
   Bitmap& db = *target.bitmap;
+  // Before the source's format is read: they may be one bitmap.
+  if (!MakeDirect(db)) return FALSE;
   ++db.version;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
@@ -163,17 +167,44 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   // A stretch within one bitmap reads from a copy of the source rows.
   std::optional<RowsCopy> copy;
   if (&sb == &db) copy.emplace(sb, srcTop, srcBottom);
-  auto sourceRow = [&](std::int64_t yy) {
+  const auto firstX = static_cast<std::size_t>(cols.first.front());
+  const auto lastX = static_cast<std::size_t>(cols.last.back());
+  // An indexed source: only the rows the map reads, and their columns that
+  // it reads, through the table once each (rows of the source's width, so
+  // the map's columns apply as they are).
+  const auto rowPixels = static_cast<std::size_t>(sb.width);
+  if (sb.Indexed()) {
+    auto& slot = scratch.lookedSlot;
+    slot.assign(static_cast<std::size_t>(srcBottom - srcTop), -1);
+    std::int32_t used = 0;
+    for (std::size_t r = 0; r < rows.Size(); ++r) {
+      for (std::int32_t k = rows.first[r]; k < rows.last[r]; ++k) {
+        if (slot[k - srcTop] < 0) slot[k - srcTop] = used++;
+      }
+    }
+    if (scratch.looked.size() < rowPixels * used) scratch.looked.resize(rowPixels * used);
+    for (std::int64_t yy = srcTop; yy < srcBottom; ++yy) {
+      const std::int32_t at = slot[yy - srcTop];
+      if (at < 0) continue;
+      kernels::Index8ToColor(scratch.looked.data() + rowPixels * at + firstX,
+                             sb.Row(static_cast<int>(yy)) + firstX, lastX - firstX,
+                             sb.table->data());
+    }
+  }
+  auto sourceRow = [&](std::int64_t yy) -> const std::uint8_t* {
+    if (sb.Indexed()) {
+      return reinterpret_cast<const std::uint8_t*>(scratch.looked.data() +
+                                                   rowPixels * scratch.lookedSlot[yy - srcTop]);
+    }
     return copy ? copy->Row(yy) : sb.Row(static_cast<int>(yy));
   };
 
   // Bytes of a source row that the column map reads; mono in whole words.
-  const bool colour = sb.bitsPerPixel == 32;
-  const auto firstX = static_cast<std::size_t>(cols.first.front());
-  const auto lastX = static_cast<std::size_t>(cols.last.back());
+  const bool colour = sb.Format() == 32;
   const std::size_t lo = colour ? firstX * 4 : firstX / 32 * 4;
   const std::size_t hi = colour ? lastX * 4 : kernels::MonoBytes(lastX);
-  if (!rows.single && scratch.combined.size() < sb.stride) scratch.combined.resize(sb.stride);
+  const std::size_t rowBytes = colour ? rowPixels * 4 : sb.stride;
+  if (!rows.single && scratch.combined.size() < rowBytes) scratch.combined.resize(rowBytes);
   // The stretched row, in the source's format, from pixel 0.
   const std::size_t stretchedBytes = colour ? n * 4 : kernels::MonoBytes(n);
   if (scratch.stretched.size() < stretchedBytes / 4) scratch.stretched.resize(stretchedBytes / 4);
@@ -182,9 +213,10 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   // One map per source format: a paint stretches a mono mask and a colour
   // image the same way, one after the other.
   kernels::ColumnMap& columns = colour ? scratch.colorColumns : scratch.monoColumns;
-  columns.Prepare(combine, cols.single, cols.first.data(), cols.last.data(), n, colour, sb.stride);
+  columns.Prepare(combine, cols.single, cols.first.data(), cols.last.data(), n, colour, rowBytes);
 
-  RowBlitter blitter(*op, db.bitsPerPixel, sb.bitsPerPixel, PixelFromColorRef(target.dc->textColor),
+  // The stretched row is in the source's format, or colour for an indexed one.
+  RowBlitter blitter(*op, db.bitsPerPixel, colour ? 32 : 1, PixelFromColorRef(target.dc->textColor),
                      PixelFromColorRef(target.dc->bkColor), PixelFromColorRef(source.dc->bkColor));
   for (std::size_t r = 0; r < rows.Size();) {
     const std::int32_t ya = rows.first[r], yb = rows.last[r];

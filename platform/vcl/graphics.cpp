@@ -118,10 +118,11 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   canvas_.FreeContext();
   if (bitmap != handle_) FreeHandleOnly();
   handle_ = bitmap;
-  gdi::BitmapView view = gdi::ViewBitmap(bitmap);
-  width_ = view.width;
-  height_ = view.height;
-  monochrome_ = view.bitsPerPixel == 1;
+  // Its shape only: a view would count as drawing into it.
+  const gdi::BitmapState state = gdi::GetBitmapState(bitmap);
+  width_ = state.width;
+  height_ = state.height;
+  monochrome_ = state.bitsPerPixel == 1;
 }
 
 HBITMAP TBitmap::ReleaseHandle() {

@@ -64,8 +64,8 @@ TEST_F(ReaderTest, ManyFramesFailAtTheBound) {
   for (int i = 0; i < 64; ++i) g.Descriptor(0, 0, 128, 128).Raw(Dot());
   const Bytes bytes = g.Trailer().bytes();
   {
-    // 64 pictures of 64 KiB each.
-    MemoryLimit limit(gdi::LiveMemory() + bytes.size() + (2 << 20));
+    // 64 pictures of 17 KiB each (a byte a pixel and the colour table).
+    MemoryLimit limit(gdi::LiveMemory() + bytes.size() + (512 << 10));
     EXPECT_FALSE(LoadFile(bytes));
     EXPECT_EQ(gif->FStatus, 2);
     EXPECT_EQ(gif->FFrameCount, 0);

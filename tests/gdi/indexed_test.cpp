@@ -1,0 +1,318 @@
+// Colour bitmaps made from DIBs of at most 8 bits keep their indices and
+// table: every read gives the pixels a plain 32-bit bitmap made from the same
+// DIB holds, the memory bound counts a byte a pixel, and the first drawing
+// into one (or view of it) makes it plain.
+#include <cstring>
+#include <functional>
+
+#include "tests/gdi/support.h"
+
+namespace gditest {
+namespace {
+
+// A random DIB of 1, 4 or 8 bits, with the pixels it stands for.
+struct RandomDib {
+  BITMAPINFO info{};
+  std::vector<std::uint8_t> bits;
+  std::vector<std::uint32_t> expected;  // 0x00RRGGBB, top row first
+  int width = 0;
+  int height = 0;
+
+  RandomDib(std::mt19937& rng, int w, int h, WORD bitCount, bool topDown) : width(w), height(h) {
+    BITMAPINFOHEADER& hd = info.bmiHeader;
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = topDown ? -h : h;
+    hd.biPlanes = 1;
+    hd.biBitCount = bitCount;
+    const std::uint32_t max = 1u << bitCount;
+    // 0 means all entries; a short table leaves indices that read as black.
+    hd.biClrUsed = rng() % 3 == 0 ? 0 : 1 + rng() % max;
+    const std::uint32_t count = hd.biClrUsed == 0 ? max : hd.biClrUsed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t r = rng();
+      info.bmiColors[i] = {static_cast<BYTE>(r), static_cast<BYTE>(r >> 8),
+                           static_cast<BYTE>(r >> 16), static_cast<BYTE>(r >> 24)};
+    }
+    const std::size_t stride = (static_cast<std::size_t>(w) * bitCount + 31) / 32 * 4;
+    bits.resize(stride * h);
+    for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+    expected.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row = bits.data() + stride * (topDown ? y : h - 1 - y);
+      for (int x = 0; x < w; ++x) {
+        const std::size_t bit = static_cast<std::size_t>(x) * bitCount;
+        const unsigned index = (row[bit / 8] >> (8 - bitCount - bit % 8)) & (max - 1);
+        const RGBQUAD q = info.bmiColors[index];
+        expected[static_cast<std::size_t>(y) * w + x] =
+            index < count ? (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue : 0u;
+      }
+    }
+  }
+
+  HBITMAP Make(HDC dc = 0) const {
+    return CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, bits.data(), &info, DIB_RGB_COLORS);
+  }
+};
+
+// A bitmap's pixels through GetDIBits, which reads it as it is kept.
+std::vector<std::uint32_t> ReadDib(HBITMAP bitmap, int w, int h) {
+  BITMAPINFO info{};
+  info.bmiHeader = {40, w, -h, 1, 32, BI_RGB};
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  EXPECT_EQ(GetDIBits(0, bitmap, 0, static_cast<UINT>(h), out.data(), &info, DIB_RGB_COLORS), h);
+  return out;
+}
+
+std::uint64_t IndexedBytes(int w, int h) {
+  return gdi::BitmapBytes(gdi::BitmapKind::kIndexedDib, w, h);
+}
+
+// The indexed bitmap and its plain twin, each selected into a memory DC.
+struct Twins {
+  HDC indexedDc = CreateCompatibleDC(0);
+  HDC plainDc = CreateCompatibleDC(0);
+  HBITMAP indexed;
+  HBITMAP plain;
+  HBITMAP oldIndexed, oldPlain;
+  int width, height;
+
+  explicit Twins(const RandomDib& dib)
+      : indexed(dib.Make()),
+        plain(CreateBitmap(dib.width, dib.height, 1, 32, dib.expected.data())),
+        width(dib.width),
+        height(dib.height) {
+    oldIndexed = SelectObject(indexedDc, indexed);
+    oldPlain = SelectObject(plainDc, plain);
+  }
+  ~Twins() {
+    SelectObject(indexedDc, oldIndexed);
+    SelectObject(plainDc, oldPlain);
+    DeleteObject(indexed);
+    DeleteObject(plain);
+    DeleteDC(indexedDc);
+    DeleteDC(plainDc);
+  }
+  std::uint64_t PlainBytes() const { return std::uint64_t{4} * width * height; }
+};
+
+class Indexed : public GdiTest {
+ protected:
+  void TearDown() override {
+    gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit);
+    GdiTest::TearDown();
+  }
+};
+
+TEST_F(Indexed, HoldsAByteAPixelAndReadsAsTheDibsColours) {
+  std::mt19937 rng(12);
+  struct Case {
+    WORD bits;
+    bool topDown;
+  };
+  for (const Case c : {Case{8, true}, Case{8, false}, Case{4, true}, Case{1, false}}) {
+    for (const int w : {1, 5, 33, 64}) {
+      SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", " << w);
+      const RandomDib dib(rng, w, 7, c.bits, c.topDown);
+      HDC screen = GetDC(0);
+      for (HDC dc : {HDC(0), screen}) {
+        const HBITMAP b = dib.Make(dc);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(w, 7));
+        const gdi::BitmapState state = gdi::GetBitmapState(b);
+        EXPECT_EQ(state.bitsPerPixel, 32);
+        EXPECT_EQ(ReadDib(b, w, 7), dib.expected);
+        // Read in place it becomes plain, its pixels and version as they were.
+        const gdi::BitmapReadView view = gdi::ReadBitmapView(b);
+        ASSERT_NE(view.bits, nullptr);
+        EXPECT_EQ(view.bitsPerPixel, 32);
+        for (int y = 0; y < 7; ++y) {
+          EXPECT_EQ(std::memcmp(view.bits + y * view.stride, dib.expected.data() + y * w, 4 * w),
+                    0);
+        }
+        EXPECT_EQ(gdi::GetBitmapState(b), state);
+        EXPECT_EQ(gdi::LiveMemory(), 4u * w * 7);
+        DeleteObject(b);
+      }
+      ReleaseDC(0, screen);
+    }
+  }
+}
+
+TEST_F(Indexed, WhatTheBoundCountsPerKind) {
+  using gdi::BitmapKind;
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 10, 3), 120u);
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kMonochrome, 33, 2), 16u);
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kIndexedDib, 10, 3), 36u + 1024);
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 0, 5), 4u);  // the 1 x 1 mono bitmap
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 65535, 65535), 65535ull * 65535 * 4);
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, -1, 5), 0u);
+  // What the layer then reserves.
+  HBITMAP m = CreateBitmap(33, 2, 1, 1, nullptr);
+  EXPECT_EQ(gdi::LiveMemory(), 16u);
+  DeleteObject(m);
+}
+
+// Only a DIB that covers the bitmap and is read at once keeps indices: the
+// rest of a larger bitmap is black, which index 0 need not be.
+TEST_F(Indexed, AnUncoveredOrUninitialisedBitmapIsPlain) {
+  std::mt19937 rng(3);
+  const RandomDib dib(rng, 4, 3, 8, true);
+  BITMAPINFOHEADER bigger = dib.info.bmiHeader;
+  bigger.biWidth = 6;
+  const HBITMAP b =
+      CreateDIBitmap(0, &bigger, CBM_INIT, dib.bits.data(), &dib.info, DIB_RGB_COLORS);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 6 * 3);
+  const auto pixels = ReadDib(b, 6, 3);
+  EXPECT_EQ(pixels[4], 0u);
+  EXPECT_EQ(pixels[0], dib.expected[0]);
+  DeleteObject(b);
+  const HBITMAP blank = CreateDIBitmap(0, &dib.info.bmiHeader, 0, nullptr, nullptr, DIB_RGB_COLORS);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 4 * 3);
+  DeleteObject(blank);
+}
+
+// Every blit, stretch and masked pair from an indexed source gives what the
+// same call gives from its plain twin, and leaves the source indexed.
+TEST_F(Indexed, EveryBlitFromOneGivesWhatItsPlainTwinGives) {
+  std::mt19937 rng(99);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static constexpr DWORD kRops[] = {SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC};
+  static constexpr WORD kBits[] = {1, 4, 8};
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int sw = uniform(1, 80), sh = uniform(1, 10);
+    const RandomDib dib(rng, sw, sh, kBits[uniform(0, 2)], uniform(0, 1) == 0);
+    Twins src(dib);
+    const int dw = uniform(1, 90), dh = uniform(1, 12);
+    const int dBpp = uniform(0, 5) == 0 ? 1 : 32;
+    MemoryBitmap fromIndexed(dw, dh, dBpp), fromPlain(dw, dh, dBpp);
+    FillRandom(fromPlain.bitmap(), rng);
+    BitBlt(fromIndexed.dc(), 0, 0, dw, dh, fromPlain.dc(), 0, 0, SRCCOPY);
+    const COLORREF sourceBk = dib.expected[uniform(0, sw * sh - 1)];
+    const int mode = uniform(BLACKONWHITE, COLORONCOLOR);
+    const int ox = uniform(-3, 3), oy = uniform(-3, 3);
+    const bool clip = uniform(0, 2) == 0;
+    const int clipL = uniform(-5, dw), clipT = uniform(-5, dh);
+    const int clipR = clipL + uniform(0, 60), clipB = clipT + uniform(0, 9);
+    for (HDC dc : {fromIndexed.dc(), fromPlain.dc()}) {
+      SetViewportOrgEx(dc, ox, oy, nullptr);
+      SetStretchBltMode(dc, mode);
+      if (clip) IntersectClipRect(dc, clipL, clipT, clipR, clipB);
+    }
+    const int sox = uniform(-2, 2), soy = uniform(-2, 2);
+    for (HDC dc : {src.indexedDc, src.plainDc}) {
+      SetBkColor(dc, ((sourceBk & 0xFF) << 16) | (sourceBk & 0xFF00) | (sourceBk >> 16));
+      SetViewportOrgEx(dc, sox, soy, nullptr);
+    }
+    const int x = uniform(-10, dw), y = uniform(-4, dh), w = uniform(0, 95), h = uniform(0, 14);
+    const int sx = uniform(-10, sw), sy = uniform(-4, sh);
+    const DWORD rop = kRops[uniform(0, 3)];
+    const int kind = uniform(0, 2);
+    auto call = [&](HDC d, HDC s) -> BOOL {
+      switch (kind) {
+        case 0:
+          return BitBlt(d, x, y, w, h, s, sx, sy, rop);
+        case 1:
+          return StretchBlt(d, x, y, w, h, s, sx, sy, uniform(1, 100), uniform(1, 15), rop);
+        default: {
+          MemoryBitmap mask(uniform(1, 90), uniform(1, 12), 1);
+          FillRandom(mask.bitmap(), rng);
+          return gdi::MaskedXorBlt(d, x, y, w, h, mask.dc(), sx, sy, s, sx, sy);
+        }
+      }
+    };
+    // The same random draws for both calls.
+    const std::mt19937 saved = rng;
+    const BOOL a = call(fromPlain.dc(), src.plainDc);
+    rng = saved;
+    EXPECT_EQ(call(fromIndexed.dc(), src.indexedDc), a);
+    ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(fromIndexed.bitmap())), "");
+    EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(sw, sh) + src.PlainBytes() +
+                                     2 * gdi::BitmapBytes(dBpp == 1 ? gdi::BitmapKind::kMonochrome
+                                                                    : gdi::BitmapKind::kColor,
+                                                          dw, dh));
+  }
+}
+
+// Drawing into one, or viewing it, makes it plain first: the pixels are
+// then what the twin holds after the same call, and the version moves.
+TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
+  std::mt19937 rng(5);
+  const RandomDib dib(rng, 37, 6, 8, false);
+  MemoryBitmap other(20, 4, 32);
+  FillRandom(other.bitmap(), rng);
+  MemoryBitmap mask(20, 4, 1);
+  FillRandom(mask.bitmap(), rng);
+  using Draw = std::function<void(HDC)>;
+  struct Case {
+    const char* name;
+    Draw draw;
+  };
+  const Case cases[] = {
+      {"PatBlt", [](HDC d) { PatBlt(d, 3, 1, 10, 3, WHITENESS); }},
+      {"BitBlt", [&](HDC d) { BitBlt(d, 5, 2, 20, 4, other.dc(), 0, 0, SRCINVERT); }},
+      {"BitBlt within", [](HDC d) { BitBlt(d, 2, 1, 30, 4, d, 0, 0, SRCCOPY); }},
+      {"StretchBlt", [&](HDC d) { StretchBlt(d, 0, 0, 37, 6, other.dc(), 0, 0, 20, 4, SRCAND); }},
+      {"StretchBlt within", [](HDC d) { StretchBlt(d, 0, 0, 37, 6, d, 4, 1, 10, 3, SRCCOPY); }},
+      {"MaskedXorBlt",
+       [&](HDC d) { gdi::MaskedXorBlt(d, 1, 1, 20, 4, mask.dc(), 0, 0, other.dc(), 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Twins t(dib);
+    const std::uint64_t version = gdi::GetBitmapState(t.indexed).version;
+    c.draw(t.plainDc);
+    c.draw(t.indexedDc);
+    EXPECT_NE(gdi::GetBitmapState(t.indexed).version, version);
+    EXPECT_EQ(gdi::LiveMemory(), 2 * t.PlainBytes() + 4 * 20 * 4 + 16);
+    EXPECT_EQ(FirstDifference(Snapshot(t.plain), Snapshot(t.indexed)), "");
+  }
+  // A view may be written through, and a surface drawn into.
+  const HBITMAP viewed = dib.Make();
+  const std::uint64_t version = gdi::GetBitmapState(viewed).version;
+  const gdi::BitmapView view = gdi::ViewBitmap(viewed);
+  ASSERT_NE(view.bits, nullptr);
+  EXPECT_EQ(view.bitsPerPixel, 32);
+  EXPECT_NE(gdi::GetBitmapState(viewed).version, version);
+  EXPECT_EQ(ReadDib(viewed, 37, 6), dib.expected);
+  DeleteObject(viewed);
+  const HBITMAP surface = dib.Make();
+  const HDC dc = gdi::CreateSurfaceDC(surface);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 37 * 6 + 4 * 20 * 4 + 16);
+  EXPECT_EQ(ReadDib(surface, 37, 6), dib.expected);
+  DeleteDC(dc);
+  DeleteObject(surface);
+}
+
+// Made plain it must fit the bound beside its indices: refused, the drawing
+// call fails and the picture stays as it was.
+TEST_F(Indexed, ADrawingTheBoundRefusesFailsAndKeepsThePicture) {
+  std::mt19937 rng(8);
+  const RandomDib dib(rng, 64, 16, 8, true);
+  const HBITMAP b = dib.Make();
+  gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + 4 * 64 * 16 - 1);
+  EXPECT_FALSE(gdi::CreateSurfaceDC(b));
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP old = SelectObject(dc, b);
+  const std::uint64_t version = gdi::GetBitmapState(b).version;
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, BLACKNESS));
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, dc, 4, 4, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(dc, 0, 0, 4, 4, dc, 0, 0, 8, 8, SRCCOPY));
+  EXPECT_EQ(gdi::ViewBitmap(b).bits, nullptr);
+  EXPECT_EQ(gdi::ReadBitmapView(b).bits, nullptr);
+  EXPECT_EQ(gdi::GetBitmapState(b).version, version);
+  EXPECT_EQ(ReadDib(b, 64, 16), dib.expected);
+  // Drawing nothing needs nothing.
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 0, 4, BLACKNESS));
+  gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 4, 4, BLACKNESS));
+  EXPECT_EQ(ReadDib(b, 64, 16)[0], 0u);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+}
+
+}  // namespace
+}  // namespace gditest
