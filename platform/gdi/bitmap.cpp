@@ -1,5 +1,7 @@
 // Bitmaps: creation against the memory budget, deletion, direct views, and
 // the turning of an indexed bitmap into a plain 32-bit one.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -35,19 +37,16 @@ std::size_t PixelBytes(int width, int height, int bitsPerPixel) {
 
 }  // namespace
 
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed,
-                  std::unique_ptr<const ColorTable> table) {
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed, SharedTable table) {
   if (bitsPerPixel != 1 && bitsPerPixel != 32 && bitsPerPixel != kIndexed) return nullptr;
   if ((bitsPerPixel == kIndexed) != (table != nullptr)) return nullptr;
   const std::size_t bytes = PixelBytes(width, height, bitsPerPixel);
   if (bytes == 0) return nullptr;
-  // The table is held too, and counted with the pixels.
-  const std::size_t held = bytes + (table ? sizeof(ColorTable) : 0);
   // Reserve first: a refused size costs no memory and no time.
-  if (!ReserveMemory(held)) return nullptr;
+  if (!ReserveMemory(bytes)) return nullptr;
   auto* pixels = AllocateBlock(bytes, zeroed);
   if (pixels == nullptr) {
-    ReleaseMemory(held);
+    ReleaseMemory(bytes);
     return nullptr;
   }
   auto bitmap = std::make_unique<Bitmap>();
@@ -55,10 +54,34 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed,
   bitmap->height = height;
   bitmap->bitsPerPixel = bitsPerPixel;
   bitmap->stride = StrideFor(width, bitsPerPixel);
-  bitmap->reserved = held;
+  bitmap->reserved = bytes;
   bitmap->pixels = PixelStorage(pixels, FreeDeleter{bytes});
   bitmap->table = std::move(table);
   return HBITMAP(Bitmaps().Add(std::move(bitmap)));
+}
+
+namespace {
+// The last tables made; a table goes when its last bitmap does.
+std::array<std::weak_ptr<const ColorTable>, 4> g_recentTables;
+std::size_t g_nextTable = 0;
+}  // namespace
+
+SharedTable FindTable(const ColorTable& table) {
+  for (const auto& recent : g_recentTables) {
+    SharedTable held = recent.lock();
+    if (held && *held == table) return held;
+  }
+  return nullptr;
+}
+
+SharedTable MakeTable(const ColorTable& table) {
+  if (!ReserveMemory(sizeof(ColorTable))) return nullptr;
+  SharedTable made(new ColorTable(table), [](const ColorTable* t) {
+    delete t;
+    ReleaseMemory(sizeof(ColorTable));
+  });
+  g_recentTables[g_nextTable++ % g_recentTables.size()] = made;
+  return made;
 }
 
 bool MakeDirect(Bitmap& bitmap) {
@@ -167,7 +190,9 @@ std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t heig
     case BitmapKind::kMonochrome:
       return (w + 31) / 32 * 4 * h;
     case BitmapKind::kIndexedDib:
-      return (w + 3) / 4 * 4 * h + sizeof(detail::ColorTable);
+      // At most: the table may be shared, and a picture so small that its
+      // 32-bit pixels take no more is kept plain.
+      return std::min((w + 3) / 4 * 4 * h + sizeof(detail::ColorTable), w * 4 * h);
     case BitmapKind::kColor:
       break;
   }

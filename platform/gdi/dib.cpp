@@ -127,9 +127,7 @@ bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stri
 // and rows or pages of index 0 are left out: never written, they take no
 // memory (a frame whose data stopped early holds only what was decoded).
 HBITMAP IndexedFromDib(int width, int height, const BITMAPINFO& info, const void* bits,
-                       const std::uint32_t* lut, std::size_t dibStride) {
-  auto table = std::make_unique<ColorTable>();
-  std::memcpy(table->data(), lut, sizeof(ColorTable));
+                       SharedTable table, std::size_t dibStride) {
   const HBITMAP handle = NewBitmap(width, height, kIndexed, true, std::move(table));
   if (!handle) return handle;
   Bitmap& bitmap = *FindBitmap(handle);
@@ -200,7 +198,20 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   const bool covered = initialise && info->bmiHeader.biWidth >= header->biWidth &&
                        RowsOf(info->bmiHeader.biHeight) >= height;
   if (bpp == 32 && covered && info->bmiHeader.biBitCount <= 8) {
-    return IndexedFromDib(header->biWidth, static_cast<int>(height), *info, bits, lut, dibStride);
+    // Kept as indices unless the 32-bit pixels would take no more than they
+    // do with their table (none when an equal one is held already).
+    ColorTable wanted;
+    std::memcpy(wanted.data(), lut, sizeof wanted);
+    SharedTable table = FindTable(wanted);
+    const auto w = static_cast<std::uint64_t>(header->biWidth);
+    const std::uint64_t plain = 4 * w * height;
+    const std::uint64_t indexed = (w + 3) / 4 * 4 * height + (table ? 0 : sizeof wanted);
+    if (indexed < plain) {
+      if (!table) table = MakeTable(wanted);
+      if (!table) return nullptr;
+      return IndexedFromDib(header->biWidth, static_cast<int>(height), *info, bits,
+                            std::move(table), dibStride);
+    }
   }
   const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp, !covered);
   if (!handle || !initialise) return handle;

@@ -181,7 +181,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // CBM_INIT without bits or info, usage other than DIB_RGB_COLORS, an invalid
 // dc, or the memory bound.
 // A colour bitmap initialised from a 1, 4 or 8-bit DIB that covers it keeps
-// the indices, one byte a pixel, with the DIB's colour table; every blit,
+// the indices, one byte a pixel, with the DIB's colour table (held once for
+// all bitmaps of an equal table; a picture whose 32-bit pixels would take no
+// more is kept plain); every blit,
 // stretch, GetDIBits and view reads it through that table, so it holds the
 // same 32-bit pixels as any colour bitmap. The first call that draws into
 // it, or views it, makes it a plain 32-bit bitmap (which the memory bound
@@ -349,7 +351,7 @@ BitmapState GetBitmapState(HBITMAP bitmap);
 // What a bitmap of a kind and size holds against the memory bound, in
 // bytes (a side of 0 makes the 1 x 1 monochrome bitmap; 0 for a negative
 // side). kIndexedDib: a colour bitmap from a DIB of at most 8 bits, as
-// CreateDIBitmap keeps it.
+// CreateDIBitmap keeps it, with its table (at most: the table may be shared).
 enum class BitmapKind { kMonochrome, kColor, kIndexedDib };
 std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t height);
 

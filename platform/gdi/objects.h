@@ -21,8 +21,10 @@ struct FreeDeleter {
 };
 using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
-// The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB).
+// The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB), shared
+// by the bitmaps made with an equal one.
 using ColorTable = std::array<std::uint32_t, 256>;
+using SharedTable = std::shared_ptr<const ColorTable>;
 
 // Storage formats. A colour bitmap made from a DIB of at most 8 bits keeps
 // one byte a pixel and its table (kIndexed) until something draws into it;
@@ -36,11 +38,11 @@ struct Bitmap {
   std::size_t stride = 0;    // bytes per row (multiple of 4)
   std::size_t reserved = 0;  // bytes reserved against the memory budget
   PixelStorage pixels;
-  std::uintptr_t selectedInto = 0;          // memory DC holding it (0: none)
-  int surfaceUsers = 0;                     // surface DCs drawing into it
-  bool stock = false;                       // the shared default 1 x 1 mono bitmap
-  std::uint64_t version = 0;                // bumped whenever the pixels may change
-  std::unique_ptr<const ColorTable> table;  // kIndexed only
+  std::uintptr_t selectedInto = 0;  // memory DC holding it (0: none)
+  int surfaceUsers = 0;             // surface DCs drawing into it
+  bool stock = false;               // the shared default 1 x 1 mono bitmap
+  std::uint64_t version = 0;        // bumped whenever the pixels may change
+  SharedTable table;                // kIndexed only
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
   // The format callers see: 1 or 32.
@@ -141,9 +143,16 @@ long LivePaletteCount();
 // Creates a zero-filled bitmap after reserving its bytes; null on a bad size,
 // when the memory bound would be passed, or when allocation fails.
 // zeroed false: the caller overwrites every pixel at once. A kIndexed
-// bitmap takes its table (and reserves it too).
+// bitmap takes its table.
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true,
-                  std::unique_ptr<const ColorTable> table = nullptr);
+                  SharedTable table = nullptr);
+
+// An equal table some bitmap holds now (the frames of an animation mostly
+// share one), or null.
+SharedTable FindTable(const ColorTable& table);
+// A new table, counted once by the memory bound while any bitmap holds it;
+// null when the bound refuses.
+SharedTable MakeTable(const ColorTable& table);
 
 // Turns an indexed bitmap into a plain 32-bit one with the same pixels (the
 // version stays: no pixel changes). True when the bitmap is not indexed (any

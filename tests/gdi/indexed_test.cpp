@@ -113,25 +113,26 @@ TEST_F(Indexed, HoldsAByteAPixelAndReadsAsTheDibsColours) {
   for (const Case c : {Case{8, true}, Case{8, false}, Case{4, true}, Case{1, false}}) {
     for (const int w : {1, 5, 33, 64}) {
       SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", " << w);
-      const RandomDib dib(rng, w, 7, c.bits, c.topDown);
+      // The small ones are kept plain: their table would take more.
+      const RandomDib dib(rng, w, 40, c.bits, c.topDown);
       HDC screen = GetDC(0);
       for (HDC dc : {HDC(0), screen}) {
         const HBITMAP b = dib.Make(dc);
         ASSERT_TRUE(b);
-        EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(w, 7));
+        EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(w, 40));
         const gdi::BitmapState state = gdi::GetBitmapState(b);
         EXPECT_EQ(state.bitsPerPixel, 32);
-        EXPECT_EQ(ReadDib(b, w, 7), dib.expected);
+        EXPECT_EQ(ReadDib(b, w, 40), dib.expected);
         // Read in place it becomes plain, its pixels and version as they were.
         const gdi::BitmapReadView view = gdi::ReadBitmapView(b);
         ASSERT_NE(view.bits, nullptr);
         EXPECT_EQ(view.bitsPerPixel, 32);
-        for (int y = 0; y < 7; ++y) {
+        for (int y = 0; y < 40; ++y) {
           EXPECT_EQ(std::memcmp(view.bits + y * view.stride, dib.expected.data() + y * w, 4 * w),
                     0);
         }
         EXPECT_EQ(gdi::GetBitmapState(b), state);
-        EXPECT_EQ(gdi::LiveMemory(), 4u * w * 7);
+        EXPECT_EQ(gdi::LiveMemory(), 4u * w * 40);
         DeleteObject(b);
       }
       ReleaseDC(0, screen);
@@ -143,8 +144,9 @@ TEST_F(Indexed, WhatTheBoundCountsPerKind) {
   using gdi::BitmapKind;
   EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 10, 3), 120u);
   EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kMonochrome, 33, 2), 16u);
-  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kIndexedDib, 10, 3), 36u + 1024);
-  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 0, 5), 4u);  // the 1 x 1 mono bitmap
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kIndexedDib, 30, 40), 32u * 40 + 1024);
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kIndexedDib, 10, 3), 120u);  // kept plain
+  EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 0, 5), 4u);          // the 1 x 1 mono bitmap
   EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, 65535, 65535), 65535ull * 65535 * 4);
   EXPECT_EQ(gdi::BitmapBytes(BitmapKind::kColor, -1, 5), 0u);
   // What the layer then reserves.
@@ -157,19 +159,41 @@ TEST_F(Indexed, WhatTheBoundCountsPerKind) {
 // rest of a larger bitmap is black, which index 0 need not be.
 TEST_F(Indexed, AnUncoveredOrUninitialisedBitmapIsPlain) {
   std::mt19937 rng(3);
-  const RandomDib dib(rng, 4, 3, 8, true);
+  const RandomDib dib(rng, 40, 30, 8, true);
   BITMAPINFOHEADER bigger = dib.info.bmiHeader;
-  bigger.biWidth = 6;
+  bigger.biWidth = 44;
   const HBITMAP b =
       CreateDIBitmap(0, &bigger, CBM_INIT, dib.bits.data(), &dib.info, DIB_RGB_COLORS);
-  EXPECT_EQ(gdi::LiveMemory(), 4u * 6 * 3);
-  const auto pixels = ReadDib(b, 6, 3);
-  EXPECT_EQ(pixels[4], 0u);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 44 * 30);
+  const auto pixels = ReadDib(b, 44, 30);
+  EXPECT_EQ(pixels[40], 0u);
   EXPECT_EQ(pixels[0], dib.expected[0]);
   DeleteObject(b);
   const HBITMAP blank = CreateDIBitmap(0, &dib.info.bmiHeader, 0, nullptr, nullptr, DIB_RGB_COLORS);
-  EXPECT_EQ(gdi::LiveMemory(), 4u * 4 * 3);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 40 * 30);
   DeleteObject(blank);
+}
+
+// Bitmaps made with equal tables share one, which goes with the last of
+// them; with a table already held, small pictures keep indices too.
+TEST_F(Indexed, EqualTablesAreHeldOnce) {
+  std::mt19937 rng(4);
+  const RandomDib dib(rng, 40, 30, 8, true);
+  const HBITMAP a = dib.Make();
+  const HBITMAP b = dib.Make();
+  EXPECT_EQ(gdi::LiveMemory(), 2u * 40 * 30 + 1024);
+  RandomDib small(rng, 8, 2, 8, true);
+  small.info = dib.info;
+  small.info.bmiHeader.biWidth = 8;
+  small.info.bmiHeader.biHeight = -2;
+  const HBITMAP c = small.Make();
+  EXPECT_EQ(gdi::LiveMemory(), 2u * 40 * 30 + 1024 + 16);
+  const RandomDib other(rng, 40, 30, 8, true);
+  const HBITMAP d = other.Make();
+  EXPECT_EQ(gdi::LiveMemory(), 3u * 40 * 30 + 2 * 1024 + 16);
+  for (HBITMAP h : {a, b, d}) DeleteObject(h);
+  EXPECT_EQ(gdi::LiveMemory(), 16u + 1024);
+  DeleteObject(c);
 }
 
 // Every blit, stretch and masked pair from an indexed source gives what the
@@ -183,6 +207,14 @@ TEST_F(Indexed, EveryBlitFromOneGivesWhatItsPlainTwinGives) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const int sw = uniform(1, 80), sh = uniform(1, 10);
     const RandomDib dib(rng, sw, sh, kBits[uniform(0, 2)], uniform(0, 1) == 0);
+    // A larger bitmap holding the same table, so that the small ones keep
+    // indices too.
+    BITMAPINFO keeperInfo = dib.info;
+    keeperInfo.bmiHeader.biWidth = 32;
+    keeperInfo.bmiHeader.biHeight = 32;
+    const std::vector<std::uint8_t> keeperBits(32 * 32 * dib.info.bmiHeader.biBitCount / 8);
+    const HBITMAP keeper = CreateDIBitmap(0, &keeperInfo.bmiHeader, CBM_INIT, keeperBits.data(),
+                                          &keeperInfo, DIB_RGB_COLORS);
     Twins src(dib);
     const int dw = uniform(1, 90), dh = uniform(1, 12);
     const int dBpp = uniform(0, 5) == 0 ? 1 : 32;
@@ -228,10 +260,11 @@ TEST_F(Indexed, EveryBlitFromOneGivesWhatItsPlainTwinGives) {
     rng = saved;
     EXPECT_EQ(call(fromIndexed.dc(), src.indexedDc), a);
     ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(fromIndexed.bitmap())), "");
-    EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(sw, sh) + src.PlainBytes() +
+    EXPECT_EQ(gdi::LiveMemory(), IndexedBytes(32, 32) + (sw + 3) / 4 * 4 * sh + src.PlainBytes() +
                                      2 * gdi::BitmapBytes(dBpp == 1 ? gdi::BitmapKind::kMonochrome
                                                                     : gdi::BitmapKind::kColor,
                                                           dw, dh));
+    DeleteObject(keeper);
   }
 }
 
@@ -239,7 +272,7 @@ TEST_F(Indexed, EveryBlitFromOneGivesWhatItsPlainTwinGives) {
 // then what the twin holds after the same call, and the version moves.
 TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
   std::mt19937 rng(5);
-  const RandomDib dib(rng, 37, 6, 8, false);
+  const RandomDib dib(rng, 37, 30, 8, false);
   MemoryBitmap other(20, 4, 32);
   FillRandom(other.bitmap(), rng);
   MemoryBitmap mask(20, 4, 1);
@@ -253,7 +286,7 @@ TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
       {"PatBlt", [](HDC d) { PatBlt(d, 3, 1, 10, 3, WHITENESS); }},
       {"BitBlt", [&](HDC d) { BitBlt(d, 5, 2, 20, 4, other.dc(), 0, 0, SRCINVERT); }},
       {"BitBlt within", [](HDC d) { BitBlt(d, 2, 1, 30, 4, d, 0, 0, SRCCOPY); }},
-      {"StretchBlt", [&](HDC d) { StretchBlt(d, 0, 0, 37, 6, other.dc(), 0, 0, 20, 4, SRCAND); }},
+      {"StretchBlt", [&](HDC d) { StretchBlt(d, 0, 0, 37, 30, other.dc(), 0, 0, 20, 4, SRCAND); }},
       {"StretchBlt within", [](HDC d) { StretchBlt(d, 0, 0, 37, 6, d, 4, 1, 10, 3, SRCCOPY); }},
       {"MaskedXorBlt",
        [&](HDC d) { gdi::MaskedXorBlt(d, 1, 1, 20, 4, mask.dc(), 0, 0, other.dc(), 0, 0); }},
@@ -275,13 +308,13 @@ TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
   ASSERT_NE(view.bits, nullptr);
   EXPECT_EQ(view.bitsPerPixel, 32);
   EXPECT_NE(gdi::GetBitmapState(viewed).version, version);
-  EXPECT_EQ(ReadDib(viewed, 37, 6), dib.expected);
+  EXPECT_EQ(ReadDib(viewed, 37, 30), dib.expected);
   DeleteObject(viewed);
   const HBITMAP surface = dib.Make();
   const HDC dc = gdi::CreateSurfaceDC(surface);
   ASSERT_TRUE(dc);
-  EXPECT_EQ(gdi::LiveMemory(), 4u * 37 * 6 + 4 * 20 * 4 + 16);
-  EXPECT_EQ(ReadDib(surface, 37, 6), dib.expected);
+  EXPECT_EQ(gdi::LiveMemory(), 4u * 37 * 30 + 4 * 20 * 4 + 16);
+  EXPECT_EQ(ReadDib(surface, 37, 30), dib.expected);
   DeleteDC(dc);
   DeleteObject(surface);
 }
