@@ -122,14 +122,12 @@ enum class Blacken { kNothing, kByTable, kByBlit };
 // The decoder sets a mask bit only for a pixel of the transparent index, so
 // the table can blacken that index when there are as many bits as such
 // pixels (pixels the data never reached hold 0, raw codes above the indices
-// their low byte; neither is transparent). A sparse mask costs the blit
-// little, as it passes clear words.
+// their low byte; neither is transparent). Only those exceptions take the
+// blit, which leaves the picture at 32 bits a pixel instead of one byte.
 Blacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
                      int maskStride, int width, int height, std::uint8_t transparent) {
   const std::size_t bits = MaskBits(mask, static_cast<std::size_t>(maskStride) * height);
   if (bits == 0) return Blacken::kNothing;
-  const std::size_t area = static_cast<std::size_t>(width) * height;
-  if (bits < area / 16) return Blacken::kByBlit;
   return PixelsOfIndex(indices, stride8, width, height, transparent) == bits ? Blacken::kByTable
                                                                              : Blacken::kByBlit;
 }
@@ -255,9 +253,11 @@ void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBi
   // the frame later makes no objects.
   HDC picture = FBitmap->Canvas()->Handle();
   HDC mask = FMask->Canvas()->Handle();
-  if (blacken == Blacken::kByBlit) {
-    BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC);
-  }
+  // Drawing into the picture needs its 32-bit pixels: refused by the memory
+  // bound, the frame would keep colours where it is transparent.
+  if (blacken == Blacken::kByBlit &&
+      !BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC))
+    throw vcl::EOutOfMemory();
 }
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,

@@ -7,6 +7,7 @@
 
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
 
@@ -25,11 +26,10 @@ bool SkipSubBlocks(const std::uint8_t*& p, const std::uint8_t* end) {
   return false;
 }
 
-// Bytes of a bitmap as the layer counts them: 32-bit colour rows, or 1-bit
-// rows padded to 32 bits; a side of 0 still makes a 1 x 1 monochrome one.
-std::uint64_t BitmapBytes(std::uint64_t width, std::uint64_t height, bool mono) {
-  if (width == 0 || height == 0) return 4;
-  return (mono ? (width + 31) / 32 * 4 : width * 4) * height;
+// Bytes of a bitmap as the layer holds it.
+std::uint64_t BitmapBytes(std::uint64_t width, std::uint64_t height, gdi::BitmapKind kind) {
+  return gdi::BitmapBytes(kind, static_cast<std::int64_t>(width),
+                          static_cast<std::int64_t>(height));
 }
 
 // Read through its state, not a view: a view marks the pixels as changed.
@@ -37,13 +37,15 @@ std::uint64_t SelectedBitmapBytes(HDC dc) {
   if (dc == 0) return 0;
   const gdi::BitmapState state = gdi::GetBitmapState(gdi::CurrentBitmap(dc));
   if (state.width == 0) return 0;
-  return BitmapBytes(static_cast<std::uint64_t>(state.width),
-                     static_cast<std::uint64_t>(state.height), state.bitsPerPixel == 1);
+  return BitmapBytes(
+      static_cast<std::uint64_t>(state.width), static_cast<std::uint64_t>(state.height),
+      state.bitsPerPixel == 1 ? gdi::BitmapKind::kMonochrome : gdi::BitmapKind::kColor);
 }
 
 // What a frame about to be read will take: the bitmaps it keeps (its
-// picture, its monochrome mask, the two it saves what lies under it in),
-// and the working buffers that live beside them while it is read.
+// picture, a byte a pixel as the layer keeps a bitmap from an 8-bit DIB,
+// its monochrome mask, the two it saves what lies under it in), and the
+// working buffers that live beside them while it is read.
 struct FrameCost {
   std::uint64_t kept = 0;
   std::uint64_t working = 0;
@@ -52,9 +54,10 @@ struct FrameCost {
 FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bool savesUnder) {
   FrameCost cost;
   if (width == 0 || height == 0) return cost;
-  const std::uint64_t colour = BitmapBytes(width, height, false);
-  const std::uint64_t mono = BitmapBytes(width, height, true);
-  cost.kept = colour + (transparent ? mono : 0);
+  const std::uint64_t picture = BitmapBytes(width, height, gdi::BitmapKind::kIndexedDib);
+  const std::uint64_t colour = BitmapBytes(width, height, gdi::BitmapKind::kColor);
+  const std::uint64_t mono = BitmapBytes(width, height, gdi::BitmapKind::kMonochrome);
+  cost.kept = picture + (transparent ? mono : 0);
   if (savesUnder) cost.kept += colour + mono;
   cost.working = (width + 3) / 4 * 4 * height;
   if (transparent) cost.working += (width + 31) / 32 * 4 * height;
@@ -68,9 +71,11 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
 // after the decoding work.
 void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
                bool transparent, HDC oldImage, HDC oldMask) {
-  const auto image = static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, false));
-  const auto mask =
-      transparent ? static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, true)) : 0;
+  const auto image =
+      static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, gdi::BitmapKind::kColor));
+  const auto mask = transparent ? static_cast<std::int64_t>(BitmapBytes(
+                                      imageWidth, imageHeight, gdi::BitmapKind::kMonochrome))
+                                : 0;
   // The old image buffer goes before the new one is made, the old mask
   // buffer only before the new mask.
   const std::int64_t composite =

@@ -201,16 +201,25 @@ TEST_F(ReaderTest, PixelsPastShortDataAreNeverTransparent) {
   EXPECT_EQ(FrameIndices(Frame(1)), (std::vector<int>{-1, 5, -1, 0, 0, 0}));
 }
 
-// A few transparent pixels in a wide frame, and a frame all transparent:
-// black wherever the mask is white, the other colours kept.
+// A few transparent pixels in a frame, and a frame all transparent: black
+// wherever the mask is white, the other colours kept, and the picture still
+// held at a byte a pixel (beside the composite, the mask buffer and the
+// frame's mask).
 TEST_F(ReaderTest, SparseAndDenseMasksBlackenTheirPixels) {
+  using gdi::BitmapKind;
+  const std::uint64_t held = gdi::BitmapBytes(BitmapKind::kColor, 64, 32) +
+                             2 * gdi::BitmapBytes(BitmapKind::kMonochrome, 64, 32) +
+                             gdi::BitmapBytes(BitmapKind::kIndexedDib, 64, 32);
   for (int every : {40, 1}) {
-    std::vector<std::uint8_t> pixels(80);
+    std::vector<std::uint8_t> pixels(64 * 32);
     for (std::size_t i = 0; i < pixels.size(); ++i)
       pixels[i] = static_cast<std::uint8_t>(i % every == 0 ? 6 : 1 + i % 5);
     GifBytes g;
-    g.Start(40, 2).Control(0, 0, 6).Frame(0, 0, 40, 2, pixels);
+    g.Start(64, 32).Control(0, 0, 6).Frame(0, 0, 64, 32, pixels);
+    gif->Clear();
+    const std::size_t before = gdi::LiveMemory();
     ASSERT_TRUE(Parse(g.Trailer().bytes()));
+    EXPECT_EQ(gdi::LiveMemory() - before, held) << every;
     std::vector<int> mask, picture;
     for (std::uint8_t i : pixels) {
       mask.push_back(i == 6);

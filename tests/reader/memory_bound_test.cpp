@@ -50,11 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HugeCase{"Screen", 65535, 65535, 0, 0, 1, 1},
                     HugeCase{"Frame", 1, 1, 0, 0, 65535, 65535},
                     HugeCase{"FrameFarOut", 1, 1, 65535, 65535, 1, 1},
-                    // 1.6 GiB of composite, and as much again for the frame.
-                    HugeCase{"FrameAndComposite", 20000, 20000, 0, 0, 20000, 20000},
+                    // 2 GiB of composite fits alone; the frame's picture
+                    // (a byte a pixel) does not fit beside it.
+                    HugeCase{"FrameAndComposite", 23000, 23000, 0, 0, 23000, 23000},
                     // The frame with its mask and save bitmaps fits, and so
                     // does the composite; both together do not.
-                    HugeCase{"FrameWithItsBitmaps", 1, 1, 0, 0, 14000, 14000, 0}),
+                    HugeCase{"FrameWithItsBitmaps", 1, 1, 0, 0, 16000, 16000, 0}),
     [](const auto& info) { return info.param.name; });
 
 // Many frames that each fit: the bound stops the load once they add up.
@@ -78,9 +79,10 @@ TEST_F(ReaderTest, ManyFramesFailAtTheBound) {
 }
 
 // Refusing up front must not refuse what would load: a 256 x 256 frame
-// needs its picture and the composite (256 KiB each), and when transparent
-// its mask and the mask buffer (8 KiB each, one bit a pixel), all at once;
-// its index buffer (64 KiB) is gone before the composite is made.
+// needs its picture (64 KiB of indices and the 1 KiB colour table) and the
+// composite (256 KiB), and when transparent its mask and the mask buffer
+// (8 KiB each, one bit a pixel), all at once; its index buffer (64 KiB) is
+// gone before the composite is made.
 class JustFits : public ReaderTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(JustFits, RefusesOnlyWhatCannotFit) {
@@ -88,7 +90,8 @@ TEST_P(JustFits, RefusesOnlyWhatCannotFit) {
   GifBytes g;
   g.Start(1, 1, -1).Control(0, 0, transparent ? 0 : -1).Descriptor(0, 0, 256, 256).Raw(Dot());
   const Bytes bytes = g.Trailer().bytes();
-  const std::size_t need = bytes.size() + 2 * (256 << 10) + (transparent ? 2 * (8 << 10) : 0);
+  const std::size_t need =
+      bytes.size() + (256 << 10) + (65 << 10) + (transparent ? 2 * (8 << 10) : 0);
   const std::size_t base = gdi::LiveMemory();
   {
     MemoryLimit limit(base + need - (4 << 10));
