@@ -11,8 +11,11 @@ namespace gdi {
 
 namespace {
 
-// At most this much freed memory is kept.
+// At most this much freed memory is kept, in blocks of at most kKeptUpTo:
+// the working buffers of frames come again and again, a file-sized stream
+// or a composite hardly, and the program stays resident all day.
 constexpr std::size_t kCacheLimit = std::size_t{96} << 20;
+constexpr std::size_t kKeptUpTo = std::size_t{8} << 20;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // From here on, fresh blocks lie on huge pages where the system offers them:
@@ -109,7 +112,7 @@ std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed) {
 void FreeBlock(std::uint8_t* block, std::size_t bytes) {
   if (block == nullptr) return;
   if (bytes == 0) bytes = 1;
-  if (bytes >= kPageBlocksFrom && bytes <= kCacheLimit) {
+  if (bytes >= kPageBlocksFrom && bytes <= kKeptUpTo) {
     Cache& c = TheCache();
     // Make room: the oldest kept blocks go first.
     for (Kept& k : c.kept) {
