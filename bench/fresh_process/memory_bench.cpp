@@ -1,0 +1,177 @@
+// memory_bench [DIR...]: resident memory of a load and of the running gadget,
+// each in a fresh process, per frame pixel, beside a QMovie gadget on the
+// same files: the corpus animations, every animation in DIR (e.g. made by
+// make-bench-gifs.sh), and two tiny files that ask for huge pictures.
+//   load:   a TGIFImage on a headless form, LoadFromFile (the gifframes way);
+//           also what the layer holds for the frames' pictures and masks and
+//           apart for the save-under copies of restore-previous frames
+//   gadget: the control as the gadget shows it (103 x 70, stretched), loaded,
+//           painted and played two passes
+//   qmovie: a QMovie on a 103 x 70 scaled QLabel, played two passes
+// Both gadgets run with the same Qt application and headless backend, so
+// their baselines match; figures are MiB above that baseline, and the
+// gadgets' whole resident memory beside.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/animation/control_player.h"
+#include "bench/animation/qmovie_player.h"
+#include "bench/fresh_process/headless_control.h"
+#include "bench/fresh_process/process_probe.h"
+#include "gif/gif_image.h"
+#include "platform/gdi/memory_budget.h"
+
+namespace {
+
+using namespace fresh_process;
+
+std::uint64_t ColourBytes(std::uint64_t w, std::uint64_t h) {
+  return w == 0 || h == 0 ? 4 : 4 * w * h;
+}
+std::uint64_t MonoBytes(std::uint64_t w, std::uint64_t h) {
+  return w == 0 || h == 0 ? 4 : (w + 31) / 32 * 4 * h;
+}
+
+int ChildLoad(const char* file) {
+  HeadlessControl control;
+  TGIFImage* gif = &control.Gif();
+  const Resident base = ReadResident();
+  const double live = double(gdi::LiveMemory());  // the form's surface
+  RestartPeak();
+  const double start = NowNs();
+  if (!gif->LoadFromFile(file)) return 1;
+  const double ms = (NowNs() - start) / 1e6;
+  const Resident after = ReadResident();
+  double pixels = 0;
+  std::uint64_t saved = 0;
+  for (int k = 1; k <= gif->FFrameCount; ++k) {
+    const TFrame& f = *gif->Frame(k);
+    pixels += double(f.FWidth) * f.FHeight;
+    if (f.FSavedBitmap) saved += ColourBytes(f.FWidth, f.FHeight) + MonoBytes(f.FWidth, f.FHeight);
+  }
+  std::uint64_t composite = ColourBytes(gif->FImageWidth, gif->FImageHeight);
+  if (gif->FMaskDC) composite += MonoBytes(gif->FImageWidth, gif->FImageHeight);
+  const double held = double(gdi::LiveMemory()) - live - double(composite) - double(saved);
+  std::printf("%d %.0f %ld %ld %ld %.0f %.0f %.1f\n", gif->FFrameCount, pixels, base.nowKiB,
+              after.peakKiB, after.nowKiB, held, double(saved), ms);
+  return 0;
+}
+
+template <class Player>
+int ChildGadget(Player make) {
+  animation_bench::QtScope qt;
+  animation_bench::HeadlessScope headless;
+  const Resident base = ReadResident();
+  RestartPeak();
+  const double start = NowNs();
+  auto player = make();
+  if (!player->Loaded()) return 1;
+  const double ms = (NowNs() - start) / 1e6;
+  for (int k = 0; k < 2 * player->Frames(); ++k) player->ShowNextFrame();
+  const Resident after = ReadResident();
+  std::printf("%d %ld %ld %ld %.1f\n", player->Frames(), base.nowKiB, after.peakKiB, after.nowKiB,
+              ms);
+  return 0;
+}
+
+std::vector<double> Numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// 256 frames of 1400 x 1400 whose data ends at once (3.6 KB), and a
+// 16384 x 16384 screen with one 1 x 1 frame (43 bytes).
+std::string WriteTinyHuge(const std::string& dir, bool manyFrames) {
+  std::vector<std::uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&](int v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const int screen = manyFrames ? 1400 : 16384;
+  word(screen);
+  word(screen);
+  b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // two colours
+  const int frames = manyFrames ? 256 : 1;
+  const int side = manyFrames ? 1400 : 1;
+  for (int i = 0; i < frames; ++i) {
+    b.push_back(0x2C);
+    word(0);
+    word(0);
+    word(side);
+    word(side);
+    b.push_back(0);
+    // Code size 2: a clear code, one pixel, the end code.
+    b.insert(b.end(), {2, 2, 0x4C, 0x01, 0});
+  }
+  b.push_back(0x3B);
+  const std::string path =
+      dir + (manyFrames ? "/tiny-256x1400x1400-empty.gif" : "/tiny-16384-screen-1x1.gif");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "load") == 0) return ChildLoad(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "gadget") == 0) {
+    const std::string file = argv[2];
+    return ChildGadget(
+        [&] { return std::make_unique<animation_bench::ControlPlayer>(file, true); });
+  }
+  if (argc == 3 && std::strcmp(argv[1], "qmovie") == 0) {
+    const std::string file = argv[2];
+    return ChildGadget(
+        [&] { return std::make_unique<animation_bench::QMoviePlayer>(file, true, false); });
+  }
+  std::vector<std::string> files;
+  for (const std::string& f : GifsUnder(VANTOREL_CORPUS)) files.push_back(f);
+  for (int i = 1; i < argc; ++i)
+    for (const std::string& f : GifsUnder(argv[i])) files.push_back(f);
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  files.push_back(WriteTinyHuge(tmp, true));
+  files.push_back(WriteTinyHuge(tmp, false));
+
+  std::printf(
+      "MiB above the process's baseline; B/px per frame pixel; held: the layer's count of the\n"
+      "frames' pictures and masks (saved: restore-previous copies, apart); gadget/qmovie:\n"
+      "settled after two passes, above the baseline and whole (RSS); ratio = gadget / qmovie\n"
+      "settled RSS.\n");
+  std::printf(
+      "| %-30s | %6s | %7s | %9s | %9s | %6s | %6s | %8s | %8s | %8s | %8s | %8s | %8s | %5s |\n",
+      "file", "frames", "Mpx", "load peak", "load sett", "held", "saved", "load ms", "gadget",
+      "gad peak", "qmovie", "gad RSS", "qm RSS", "ratio");
+  for (const std::string& file : files) {
+    const std::vector<double> load = Numbers(RunChild({"load", file}));
+    const bool tiny = file.rfind(tmp, 0) == 0;
+    if (load.size() < 8 || (load[0] < 2 && !tiny)) continue;  // animations only
+    const std::vector<double> ours = Numbers(RunChild({"gadget", file}));
+    const std::vector<double> qmovie = Numbers(RunChild({"qmovie", file}));
+    const double px = load[1];
+    auto mib = [](double kib) { return kib / 1024; };
+    const bool both = ours.size() >= 5 && qmovie.size() >= 5;
+    const double gadget = ours.size() >= 5 ? mib(ours[3] - ours[1]) : -1;
+    const double gadgetPeak = ours.size() >= 5 ? mib(ours[2] - ours[1]) : -1;
+    const double movie = qmovie.size() >= 5 ? mib(qmovie[3] - qmovie[1]) : -1;
+    const double gadgetRss = ours.size() >= 5 ? mib(ours[3]) : -1;
+    const double movieRss = qmovie.size() >= 5 ? mib(qmovie[3]) : -1;
+    std::string name = std::filesystem::path(file).filename().string();
+    std::printf(
+        "| %-30s | %6.0f | %7.2f | %9.1f | %9.1f | %6.2f | %6.2f | %8.1f | %8.1f | %8.1f | %8.1f "
+        "| %8.1f | %8.1f | %5.2f |\n",
+        name.c_str(), load[0], px / 1e6, mib(load[3] - load[2]), mib(load[4] - load[2]),
+        px > 0 ? load[5] / px : 0.0, px > 0 ? load[6] / px : 0.0, load[7], gadget, gadgetPeak,
+        movie, gadgetRss, movieRss, both ? gadgetRss / movieRss : 0.0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
