@@ -25,11 +25,15 @@ class ProgramTest(unittest.TestCase):
         self.desktop.mock().ClearCalls()
         # Away from where the windows come, so no tooltip covers them.
         self.desktop.pointer(SCREEN[0] // 2, 100)
-        self.program = self.desktop.start_program()
+        self.program = self.desktop.start_program(**self.program_env())
         self.addCleanup(self._end_program)
         self.gif = self.desktop.wait_window(GIF_WINDOW)
         wait_until(lambda: self.desktop.position(self.gif) == (0, SCREEN[1] - 101),
                    "the GIF window in its place")
+
+    def program_env(self):
+        """What a test class adds to the program's environment."""
+        return {}
 
     def _end_program(self):
         if self.program.poll() is None:

@@ -1,5 +1,7 @@
-"""Opening a GIF file through the button's menu and the desktop's open
-dialog: the picture then shows in the GIF window."""
+"""Opening a GIF file through the button's menu and Qt's own open dialog
+(forced through Qt's platform-theme setting, as on a desktop that offers
+none): once a lower-case foo.gif is chosen its picture shows in the GIF
+window. What the dialog lists is tested in tests/qt_backend."""
 
 import os
 import shutil
@@ -14,10 +16,14 @@ PICTURE = os.path.join(HERE, "..", "data", "corpus", "wuffs", "hippopotamus.regu
 
 
 class OpenDialogTest(ProgramTest):
+    def program_env(self):
+        return {"QT_QPA_PLATFORMTHEME": "generic"}
+
     def test_open_shows_the_chosen_picture(self):
         d = self.desktop
-        chosen = os.path.join(d.tmp, "Hippo.GIF")
-        shutil.copyfile(PICTURE, chosen)
+        folder = os.path.join(d.tmp, "pictures")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copyfile(PICTURE, os.path.join(folder, "foo.gif"))
 
         menu = self.open_menu()
         texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
@@ -27,7 +33,7 @@ class OpenDialogTest(ProgramTest):
         wait_until(lambda: d.viewable(dialog), "the open dialog shown")
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.wm_state(dialog))
 
-        d.type(chosen)
+        d.type(os.path.join(folder, "foo.gif"))
         d.key("Return")
         wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
         top = SCREEN[1] - 101

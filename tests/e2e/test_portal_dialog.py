@@ -1,0 +1,123 @@
+"""The open dialog where the desktop offers its own through the XDG desktop
+portal: the program asks a mock portal on a private session bus (Qt's portal
+platform theme chosen through Qt's own setting), with the title and a filter
+that gives the pattern in both cases, and opens the file the portal answers
+with, a lower-case foo.gif."""
+
+import os
+import shutil
+import unittest
+
+import dbus
+
+from desktop import BUS_CONFIG, SCREEN, wait_until
+from program_test import TEAL, ProgramTest
+from test_open_dialog import PICTURE
+
+PORTAL = "org.freedesktop.portal.Desktop"
+PORTAL_PATH = "/org/freedesktop/portal/desktop"
+CHOOSER = "org.freedesktop.portal.FileChooser"
+REQUEST = "org.freedesktop.portal.Request"
+REQUEST_PATH = PORTAL_PATH + "/request/1_1/vantorel"
+MOCK = "org.freedesktop.DBus.Mock"
+
+# The private system bus's own settings, as a session bus.
+SESSION_BUS_CONFIG = BUS_CONFIG.replace("<type>system</type>", "<type>session</type>")
+
+
+class PortalDialogTest(ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        d = cls.desktop
+        # A session bus of the test's own, with nothing that could be
+        # activated on it but the mock portal.
+        socket = os.path.join(d.tmp, "session_bus_socket")
+        config = os.path.join(d.tmp, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(socket=socket))
+        d._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
+                 env=dict(os.environ))
+        wait_until(lambda: os.path.exists(socket), "the private session bus")
+        cls.session_address = "unix:path=" + socket
+        cls.session = wait_until(lambda: cls._connect(cls.session_address),
+                                 "a connection to the session bus")
+        d._spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", PORTAL, PORTAL_PATH, CHOOSER],
+                 env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=cls.session_address))
+        wait_until(lambda: cls.session.name_has_owner(PORTAL), "the mock portal")
+        portal = cls.portal()
+        portal.AddProperty(CHOOSER, "version", dbus.UInt32(3))
+        portal.AddMethod(CHOOSER, "OpenFile", "ssa{sv}", "o",
+                         f"ret = dbus.ObjectPath('{REQUEST_PATH}')")
+        portal.AddObject(REQUEST_PATH, REQUEST, {}, [])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+        super().tearDownClass()
+
+    @staticmethod
+    def _connect(address):
+        try:
+            return dbus.bus.BusConnection(address)
+        except dbus.exceptions.DBusException:
+            return None
+
+    @classmethod
+    def portal(cls, path=PORTAL_PATH):
+        return dbus.Interface(cls.session.get_object(PORTAL, path), MOCK)
+
+    def setUp(self):
+        self.portal().ClearCalls()
+        self.pictures = os.path.join(self.desktop.tmp, "pictures")
+        os.makedirs(self.pictures, exist_ok=True)
+        self.chosen = os.path.join(self.pictures, "foo.gif")
+        shutil.copyfile(PICTURE, self.chosen)
+        super().setUp()
+
+    def program_env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.session_address,
+                "QT_QPA_PLATFORMTHEME": "xdgdesktopportal"}
+
+    def test_asks_the_portal_with_both_cases_and_opens_its_answer(self):
+        d = self.desktop
+        self.open_menu()
+        d.key("o")  # "&Open"
+        calls = wait_until(lambda: self.portal().GetMethodCalls("OpenFile"),
+                           "the portal asked for a file")
+        _, (parent, title, options) = calls[0]
+        self.assertEqual(str(title), "OPEN A GIF FILE")
+        self.assertFalse(bool(options.get("multiple", False)))
+        self.assertFalse(bool(options.get("directory", False)))
+        filters = [(str(name), sorted(str(p) for _, p in patterns))
+                   for name, patterns in options["filters"]]
+        self.assertEqual(len(filters), 1, filters)
+        self.assertTrue(filters[0][0].startswith("Gif Files"), filters)
+        self.assertEqual(filters[0][1], ["*.GIF", "*.gif"])
+        self.assertEqual(d.windows_named("OPEN A GIF FILE"), [], "no dialog of Qt's own")
+
+        top = SCREEN[1] - 101
+
+        def shows_picture():
+            shot = d.screenshot()
+            row = [shot.pixel(x, top + 20) for x in range(0, 103)]
+            return sum(p != TEAL for p in row) > 80
+
+        # The answer comes once the program listens for it: sent again until
+        # the picture shows.
+        request = self.portal(REQUEST_PATH)
+        uri = "file://" + self.chosen
+
+        def answered():
+            request.EmitSignal(REQUEST, "Response", "ua{sv}",
+                               (dbus.UInt32(0),
+                                dbus.Dictionary({"uris": dbus.Array([uri], signature="s")},
+                                                signature="sv")))
+            return shows_picture()
+
+        wait_until(answered, "the portal's answer opened", interval=0.2)
+        self.assertProgramRunning()
+
+
+if __name__ == "__main__":
+    unittest.main()
