@@ -33,7 +33,7 @@ class AnimationTest(ProgramTest):
         rows = self.desktop.screenshot().region(left, top, 103, 44)
         return [p for row in rows for p in row]
 
-    def test_plays_and_stops(self):
+    def open_animation(self):
         d = self.desktop
         chosen = os.path.join(d.tmp, "horse.gif")
         shutil.copyfile(ANIMATION, chosen)
@@ -42,6 +42,10 @@ class AnimationTest(ProgramTest):
         d.type(chosen)
         d.key("Return")
         wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
+
+    def test_plays_and_stops(self):
+        d = self.desktop
+        self.open_animation()
 
         # Stretched over the whole control: no desktop colour left in it.
         def stretched():
@@ -57,6 +61,35 @@ class AnimationTest(ProgramTest):
         # Stopping puts frame 1 back.
         self.choose(STOP)
         wait_until(lambda: self.picture() == first, "frame 1 shown again after Stop Animation")
+        self.assertProgramRunning()
+
+    def window_pixels(self):
+        left, top = self.desktop.position(self.gif)
+        return self.desktop.screenshot().region(left, top, 104, 71)
+
+    def test_frames_shown_as_a_full_repaint_shows_them(self):
+        """Frames reach the screen by the shortest road, the button laid over
+        them by the program; a repaint of the whole window (after a menu
+        covered it) must show the very same pixels."""
+        d = self.desktop
+        self.open_animation()
+        first = wait_until(lambda: (lambda s: s if all(p != TEAL for p in s) else None)(
+            self.picture()), "the first frame")
+        self.choose(ANIMATE)
+        wait_until(lambda: self.picture() != first, "a later frame shown")
+        self.choose(STOP)
+        wait_until(lambda: self.picture() == first, "frame 1 shown again")
+        d.pointer(500, 100)
+        shown = wait_until(lambda: (lambda a, b: a if a == b else None)(
+            self.window_pixels(), self.window_pixels()), "a steady picture")
+
+        # The menu opens over the window; closed, it leaves the window to be
+        # painted again in full.
+        self.open_menu()
+        d.key("Escape")
+        wait_until(lambda: not [p for p in d.popups() if p[3] > 60], "the menu closed")
+        d.pointer(500, 100)
+        wait_until(lambda: self.window_pixels() == shown, "the same pixels after a full repaint")
         self.assertProgramRunning()
 
 

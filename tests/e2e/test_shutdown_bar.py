@@ -58,6 +58,30 @@ class ShutdownBarTest(ProgramTest):
         self.assertEqual(d.position(bar), where)
         self.assertLess(moved[0], -250)
 
+    def test_gif_window_keeps_its_look_and_takes_no_input_behind_the_bar(self):
+        d = self.desktop
+        left, top = d.position(self.gif)
+
+        def glyph_blue():
+            rows = d.screenshot().region(left + 33, top + 45, 28, 22)
+            return sum(p == (0, 0, 255) for row in rows for p in row)
+
+        before = glyph_blue()
+        self.assertGreater(before, 5)
+        bar = self.open_bar()
+        d.pointer(SCREEN[0] // 2, 100)
+        # Not greyed: its glyph keeps its colours.
+        wait_until(lambda: glyph_blue() == before, "the button's own look behind the bar")
+
+        # Neither a click (a second bar: an error box) nor the menu.
+        d.click(*self.button_centre())
+        d.click(*self.button_centre(), button=3)
+        d.click(*self.bar_point(bar, X))
+        wait_until(lambda: not d.viewable(bar), "the bar hidden")
+        self.assertEqual(d.windows_named("Vantorel"), [])
+        self.assertEqual([p for p in d.popups() if p[3] > 60], [])
+        self.assertProgramRunning()
+
 
 if __name__ == "__main__":
     unittest.main()

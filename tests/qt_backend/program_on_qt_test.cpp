@@ -1,8 +1,10 @@
 // The program's two windows on the Qt backend: frameless windows in their
 // places presenting their surfaces, the button with its glyph and hint, the
-// bar's buttons, and the modal bar disabling the GIF window.
+// bar's buttons, and the modal bar blocking the GIF window's input.
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "platform/user32/user32.h"
@@ -52,21 +54,45 @@ TEST_F(QtBackendTest, GifWindowIsAFramelessWindowShowingItsSurfaceAndButton) {
   EXPECT_GT(blue, 5);
 }
 
-TEST_F(QtBackendTest, ShutdownBarIsModalOverADisabledGifWindow) {
+// A press and a release of the left button at the widget's centre.
+void ClickAtCentre(QWidget* widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   // As main() does.
   dynamic_cast<qtbackend::TQtBackend&>(*Application->Backend())
       .SetApplicationIcon(shell::ToIcon(shell::ApplicationIconArt()));
   CreateProgram();
   Form2->Show();
   Application->ProcessMessages();
-  bool gifEnabledMeanwhile = true;
+  QPushButton* gifButton = ButtonOf(Form2->BitBtn1);
+  const QImage lookBefore = gifButton->grab().toImage();
+  bool gifEnabledMeanwhile = true, buttonEnabledMeanwhile = false;
+  QImage lookMeanwhile;
+  int clicksMeanwhile = 0;
   QRect barPlace;
   std::vector<std::string> captions;
   std::vector<int> fontSizes;
   Drive([&] {
     QWidget* bar = WidgetOf(Form1);
     if (bar == nullptr || !bar->isVisible()) return false;
-    gifEnabledMeanwhile = WidgetOf(Form2)->isEnabled();
+    gifEnabledMeanwhile = Form2->Enabled();
+    buttonEnabledMeanwhile = gifButton->isEnabled() && WidgetOf(Form2)->isEnabled();
+    lookMeanwhile = gifButton->grab().toImage();
+    // Input to the GIF window's button is blocked.
+    auto click = Form2->BitBtn1->OnClick;
+    Form2->BitBtn1->OnClick = [&](vcl::TObject*) { ++clicksMeanwhile; };
+    ClickAtCentre(gifButton);
+    Application->ProcessMessages();
+    Form2->BitBtn1->OnClick = click;
     barPlace = bar->geometry();
     for (vcl::TButton* b : {Form1->Button1, Form1->Button3, Form1->Button4, Form1->Button2}) {
       captions.push_back(ButtonOf(b)->text().toStdString());
@@ -77,11 +103,21 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverADisabledGifWindow) {
   });
   Form2->BitBtn1->Click();
   EXPECT_FALSE(gifEnabledMeanwhile);
+  EXPECT_EQ(clicksMeanwhile, 0);
+  // Not drawn greyed: the owner window is disabled, its controls are not.
+  EXPECT_TRUE(buttonEnabledMeanwhile);
+  EXPECT_EQ(lookMeanwhile, lookBefore);
   EXPECT_EQ(barPlace, QRect(506, 689, 268, 49));
   EXPECT_EQ(captions, (std::vector<std::string>{"X", "&LogOff", "Re&boot", "&Shutdown"}));
   EXPECT_EQ(fontSizes, (std::vector<int>{13, 13, 13, 13}));
   EXPECT_FALSE(WidgetOf(Form1)->isVisible());
-  EXPECT_TRUE(WidgetOf(Form2)->isEnabled());
+  EXPECT_TRUE(Form2->Enabled());
+  // Input reaches the button again.
+  int clicksAfter = 0;
+  Form2->BitBtn1->OnClick = [&](vcl::TObject*) { ++clicksAfter; };
+  ClickAtCentre(gifButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(clicksAfter, 1);
   // The bar has its own icon, a red power sign; the GIF window the program's.
   QImage icon = WidgetOf(Form1)->windowIcon().pixmap(32, 32).toImage();
   EXPECT_EQ(icon.pixel(15, 4), 0xFFFF0000u);

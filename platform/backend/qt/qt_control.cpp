@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_convert.h"
@@ -12,6 +13,29 @@
 
 namespace qtbackend {
 namespace {
+
+// What a window behind a modal form does not take. Leaving is let through,
+// so that a hovered look does not stay.
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::ToolTip:
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Posts a call to the control, dropped if the control has gone by then.
 void PostToControl(const std::shared_ptr<int>& alive, std::function<void()> call) {
@@ -29,7 +53,35 @@ class ButtonWidget : public QPushButton {
     setAutoDefault(false);
   }
 
+  const QImage& Look() {
+    if (stale_ || look_.size() != size()) {
+      look_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+      look_.fill(Qt::transparent);
+      rendering_ = true;
+      render(&look_, QPoint(), QRegion(), RenderFlags());
+      rendering_ = false;
+      stale_ = false;
+    }
+    return look_;
+  }
+
  protected:
+  // Behind a modal form the button takes no input, yet it keeps its look:
+  // the platform disables the owner window, not the controls on it.
+  bool event(QEvent* event) override {
+    const vcl::TCustomForm* form = control_.Form();
+    if (form != nullptr && !form->Enabled() && IsInput(event->type())) {
+      event->accept();
+      return true;
+    }
+    return QPushButton::event(event);
+  }
+  // Qt paints the button when its look may have changed (state, text,
+  // hover, focus): the kept look is made again the next time it is needed.
+  void paintEvent(QPaintEvent* event) override {
+    if (!rendering_) stale_ = true;
+    QPushButton::paintEvent(event);
+  }
   // A press on a button is the button's own: it never reaches the form
   // underneath, so it never drags the window.
   void mousePressEvent(QMouseEvent* event) override {
@@ -57,9 +109,17 @@ class ButtonWidget : public QPushButton {
 
   vcl::TWinControl& control_;
   std::shared_ptr<int> alive_;
+  QImage look_;
+  bool stale_ = true;
+  bool rendering_ = false;
 };
 
 }  // namespace
+
+const QImage* PaintedLook(QWidget& widget) {
+  auto* button = dynamic_cast<ButtonWidget*>(&widget);
+  return button != nullptr ? &button->Look() : nullptr;
+}
 
 TQtControl::TQtControl(TQtBackend&, vcl::TWinControl& control) : control_(control) {
   auto* button = new ButtonWidget(control, alive_);

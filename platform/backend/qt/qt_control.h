@@ -3,6 +3,7 @@
 // back to the control through the message loop.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
@@ -13,6 +14,12 @@
 namespace qtbackend {
 
 class TQtBackend;
+
+// One of our buttons as it paints itself alone, on a transparent ground
+// (premultiplied ARGB of the button's size), so that the window can lay it
+// over a new picture without the style drawing it again; made again after
+// each paint of the button's own. Null for any other widget.
+const QImage* PaintedLook(QWidget& widget);
 
 class TQtControl : public vcl::TNativeControl {
  public:

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_control.h"
@@ -15,6 +16,22 @@
 #include "platform/vcl/application.h"
 
 namespace qtbackend {
+namespace {
+
+// A premultiplied pixel over an opaque one, rounded as Qt's raster engine does.
+std::uint32_t SourceOver(std::uint32_t source, std::uint32_t under) {
+  const std::uint32_t alpha = source >> 24;
+  if (alpha == 255) return source;
+  if (alpha == 0) return under;
+  const std::uint32_t keep = 255 - alpha;
+  auto channel = [&](int shift) {
+    const std::uint32_t t = ((under >> shift) & 0xFF) * keep;
+    return (((t + (t >> 8) + 0x80) >> 8) + ((source >> shift) & 0xFF)) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
 
 class FormWidget : public QWidget {
  public:
@@ -51,8 +68,28 @@ class FormWidget : public QWidget {
   TQtWindow& window_;
 };
 
+// Qt shows what its backing store last held when the server asks for a
+// window's pixels again; presents that went straight to the server are not
+// in it, so the window is painted anew instead.
+class ExposeWatcher : public QObject {
+ public:
+  explicit ExposeWatcher(TQtWindow& window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Expose) window_.Exposed();
+    return false;
+  }
+
+ private:
+  TQtWindow& window_;
+};
+
 TQtWindow::TQtWindow(TQtBackend& backend, vcl::TCustomForm& form)
-    : backend_(backend), form_(form), widget_(new FormWidget(*this)) {
+    : backend_(backend),
+      form_(form),
+      widget_(new FormWidget(*this)),
+      exposeWatcher_(std::make_unique<ExposeWatcher>(*this)) {
   backend_.AddWindow(this);
   Sync();
 }
@@ -82,7 +119,8 @@ void TQtWindow::Sync() {
     iconSet_ = true;
   }
   SyncGeometry();
-  if (widget_->isEnabled() != form_.Enabled()) widget_->setEnabled(form_.Enabled());
+  // A disabled form (behind a modal one) keeps its look: the layer drops its
+  // presses, its buttons their input; Qt would grey them.
   SyncVisibility();
   syncing_ = false;
 }
@@ -107,8 +145,21 @@ void TQtWindow::SyncVisibility() {
   AdoptControls(form_);
   backend_.PrepareTopLevel(*widget_);
   widget_->show();
+  WatchExposes();
   widget_->raise();
   widget_->activateWindow();
+}
+
+void TQtWindow::WatchExposes() {
+  QWindow* handle = widget_->windowHandle();
+  if (handle == nullptr || handle == watched_) return;
+  if (watched_) watched_->removeEventFilter(exposeWatcher_.get());
+  handle->installEventFilter(exposeWatcher_.get());
+  watched_ = handle;
+}
+
+void TQtWindow::Exposed() {
+  if (widget_) widget_->update();
 }
 
 void TQtWindow::AdoptControls(vcl::TWinControl& parent) {
@@ -127,24 +178,72 @@ void TQtWindow::MarkSkipTaskbar() {
 void TQtWindow::Present(const RECT& rect) {
   if (!widget_) return;
   QRect area(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
-  CopySurface(area);
-  widget_->update(area);
+  const QRect changed = CopySurface(area);
+  if (changed.isEmpty()) return;
+  if (!PresentDirect(changed)) widget_->update(changed);
 }
 
-void TQtWindow::CopySurface(const QRect& area) {
+QRect TQtWindow::CopySurface(const QRect& area) {
   const gdi::BitmapReadView view = gdi::ReadBitmapView(form_.Surface());
-  if (view.bits == nullptr || view.bitsPerPixel != 32) return;
+  if (view.bits == nullptr || view.bitsPerPixel != 32) return {};
   QRect copy = area;
-  if (image_.width() != view.width || image_.height() != view.height) {
+  const bool fresh = image_.width() != view.width || image_.height() != view.height;
+  if (fresh) {
     image_ = QImage(view.width, view.height, QImage::Format_RGB32);
+    image_.fill(0u);  // no pixel of the surface: all of it is copied
     copy = image_.rect();
   }
   copy &= image_.rect();
+  // Only what differs from the copy is shown again: a tick presents the
+  // whole control, but its frame changed a part of it.
+  int left = copy.right() + 1, right = copy.left() - 1, top = -1, bottom = -1;
   for (int y = copy.top(); y <= copy.bottom(); ++y) {
     const auto* from = reinterpret_cast<const std::uint32_t*>(view.bits + view.stride * y);
     auto* to = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    for (int x = copy.left(); x <= copy.right(); ++x) to[x] = 0xFF000000u | from[x];
+    int first = copy.left();
+    while (first <= copy.right() && to[first] == (0xFF000000u | from[first])) ++first;
+    if (first > copy.right()) continue;
+    int last = copy.right();
+    while (to[last] == (0xFF000000u | from[last])) --last;
+    for (int x = first; x <= last; ++x) to[x] = 0xFF000000u | from[x];
+    left = std::min(left, first);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
   }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool TQtWindow::PresentDirect(const QRect& area) {
+  QWindow* handle = widget_->windowHandle();
+  if (!widget_->isVisible() || handle == nullptr || !handle->isExposed() ||
+      widget_->devicePixelRatioF() != 1.0)
+    return false;
+  const int width = area.width();
+  frame_.resize(static_cast<std::size_t>(width) * area.height());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    std::memcpy(&frame_[static_cast<std::size_t>(y - area.top()) * width],
+                image_.constScanLine(y) + std::size_t{4} * area.left(), std::size_t{4} * width);
+  }
+  // The buttons lie above the picture: each kept look laid over it, as Qt
+  // would compose them.
+  for (QObject* object : widget_->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child == nullptr || child->isWindow() || !child->isVisible()) continue;
+    const QRect over = child->geometry() & area;
+    if (over.isEmpty()) continue;
+    const QImage* look = PaintedLook(*child);
+    if (look == nullptr || look->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    const QPoint origin = child->geometry().topLeft();
+    for (int y = over.top(); y <= over.bottom(); ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(look->constScanLine(y - origin.y()));
+      std::uint32_t* to = &frame_[static_cast<std::size_t>(y - area.top()) * width];
+      for (int x = over.left(); x <= over.right(); ++x) {
+        to[x - area.left()] = SourceOver(from[x - origin.x()], to[x - area.left()]);
+      }
+    }
+  }
+  return put_.Put(*widget_, frame_, area);
 }
 
 void TQtWindow::PaintOn(QWidget& widget, const QRect& area) {

@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "platform/backend/qt/x11_put.h"
 #include "platform/vcl/backend.h"
 #include "platform/vcl/forms.h"
 
@@ -16,6 +20,7 @@ namespace qtbackend {
 
 class TQtBackend;
 class FormWidget;
+class ExposeWatcher;
 
 class TQtWindow : public vcl::TNativeWindow {
  public:
@@ -38,11 +43,18 @@ class TQtWindow : public vcl::TNativeWindow {
   void Moved(QPoint topLeft);
   void CloseRequested();
   void PaintOn(QWidget& widget, const QRect& area);
+  // The server lost the window's pixels: Qt paints them again from the copy.
+  void Exposed();
 
  private:
   void SyncGeometry();
   void SyncVisibility();
-  void CopySurface(const QRect& area);
+  // Brings the copy up to date under `area`; returns the part that changed.
+  QRect CopySurface(const QRect& area);
+  // The copy under `area`, with the buttons laid over it, straight to the
+  // server; false when that cannot be done and Qt must paint it.
+  bool PresentDirect(const QRect& area);
+  void WatchExposes();
   // Re-parents the native buttons made before this window (or after a reparent).
   void AdoptControls(vcl::TWinControl& parent);
 
@@ -52,6 +64,10 @@ class TQtWindow : public vcl::TNativeWindow {
   // Tells posted input whether the form still exists.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   QImage image_;
+  TX11Put put_;
+  std::vector<std::uint32_t> frame_;
+  std::unique_ptr<ExposeWatcher> exposeWatcher_;
+  QPointer<QWindow> watched_;
   QRect known_;
   bool manualMove_ = false;
   QPoint moveOffset_;
