@@ -9,8 +9,8 @@ frame, nothing else); and the program's wake-ups while it has nothing to show.
   taskset -c 12,13 /usr/bin/python3 bench/desktop/desktop_bench.py [--build build]
       [--gifs DIR] [--rounds 3] [--seconds 5] [--perf ROW]
 
-DIR holds pan-640x480x100.gif (../shared/bench/make-bench-gifs.sh DIR makes
-it; without it that row is left out). --perf ROW records the program alone
+DIR holds pan-640x480x100.gif (bench/make-inputs DIR makes it; without it
+that row is left out). --perf ROW records the program alone
 on that row with perf (cpu-clock, call graphs) and prints where its time went.
 """
 
@@ -233,7 +233,7 @@ def main():
     if pan and os.path.exists(pan):
         rows.append(("pan-640x480x100", pan))
     else:
-        print("(no pan-640x480x100.gif: pass --gifs DIR made by make-bench-gifs.sh)")
+        print("(no pan-640x480x100.gif: pass --gifs DIR made by bench/make-inputs)")
     if args.rows:
         rows = [r for r in rows if r[0] in args.rows.split(",")]
     if args.perf:
