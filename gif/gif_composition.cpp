@@ -1,7 +1,7 @@
 // The composite: the image buffer (black where transparent) and the mask
 // buffer (white where transparent), kept premultiplied so painting needs one
 // AND of the mask and one XOR of the image. Every drawing is noted in
-// FPaint.Changes, so that painting redoes only the changed part.
+// FBuffers, so that painting redoes only the changed part.
 #include <algorithm>
 
 #include "gif/gif_image.h"
@@ -20,13 +20,12 @@ void TGIFImage::DrawCurrentFrame() {
     BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft, f.FTop,
            SRCCOPY);
   }
-  FPaint.Changes.Check(FImageDC, FMaskDC);
+  FBuffers.BeginCompositeDrawing();
   if (!f.FTransparent) {
     if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
     BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FBitmap->Canvas()->Handle(), 0, 0,
            SRCCOPY);
-    FPaint.Changes.Note(FImageDC, FMaskDC,
-                        RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
+    FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
     return;
   }
   int w = f.FBitmap->Width();
@@ -36,7 +35,7 @@ void TGIFImage::DrawCurrentFrame() {
   // The mask's AND then the colours' XOR, in one pass where it can.
   gdi::MaskedXorBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, f.FBitmap->Canvas()->Handle(), 0,
                     0);
-  FPaint.Changes.Note(FImageDC, FMaskDC, RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
+  FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
 }
 
 void TGIFImage::DisposeFrame(int index) {
@@ -48,20 +47,20 @@ void TGIFImage::DisposeFrame(int index) {
   const RECT box{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight};
   switch (f.FDisposal) {
     case 2:
-      FPaint.Changes.Check(FImageDC, FMaskDC);
+      FBuffers.BeginCompositeDrawing();
       if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
       PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
-      FPaint.Changes.Note(FImageDC, FMaskDC, box);
+      FBuffers.EndCompositeDrawing(box);
       break;
     case 3:
       if (!f.FSavedBitmap || !f.FSavedMask) break;
-      FPaint.Changes.Check(FImageDC, FMaskDC);
+      FBuffers.BeginCompositeDrawing();
       if (FTransparent)
         BitBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedMask->Canvas()->Handle(), 0,
                0, SRCCOPY);
       BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedBitmap->Canvas()->Handle(), 0,
              0, SRCCOPY);
-      FPaint.Changes.Note(FImageDC, FMaskDC, box);
+      FBuffers.EndCompositeDrawing(box);
       break;
     default:
       break;

@@ -24,15 +24,7 @@ TGIFImage::~TGIFImage() {
   FTimer = nullptr;
   FreeFrames();
   FStream.reset();
-  ReleaseBuffers();
-}
-
-// Last made first: the scratch, the background, the mask, the image.
-void TGIFImage::ReleaseBuffers() {
-  FPaint.ReleaseScratch();
-  FBackDC.Release();
-  FMaskDC.Release();
-  FImageDC.Release();
+  FBuffers.Release();
 }
 
 void TGIFImage::FreeFrames() {
@@ -66,7 +58,7 @@ void TGIFImage::ClearFrames() {
 void TGIFImage::Clear() {
   ClearFrames();
   FFileName.clear();
-  ReleaseBuffers();
+  FBuffers.Release();
   auto style = ControlStyle();
   style.Exclude(vcl::csOpaque);
   SetControlStyle(style);

@@ -4,14 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "gif/control_buffers.h"
 #include "gif/encode_state.h"
 #include "gif/frame.h"
 #include "gif/gif_encode_info.h"
-#include "gif/offscreen_buffer.h"
-#include "gif/paint_cache.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/extctrls.h"
@@ -110,13 +108,15 @@ class TGIFImage : public vcl::TGraphicControl {
   vcl::TNotifyEvent FOnChanging;
   vcl::TNotifyEvent FOnChange;
   HDC FCanvasDC = 0;
-  // The image, mask and background buffers, each owning its context and
-  // bitmap (gif/offscreen_buffer.h).
-  TOffscreenBuffer FImageDC;
-  TOffscreenBuffer FMaskDC;
-  TOffscreenBuffer FBackDC;
-  std::int32_t FBackWidth = 0;
-  std::int32_t FBackHeight = 0;
+  // The image, mask and background buffers and what painting keeps between
+  // paints, in one owner (gif/control_buffers.h); the fields after it name
+  // what it holds.
+  TControlBuffers FBuffers;
+  TOffscreenBuffer& FImageDC = FBuffers.Image;
+  TOffscreenBuffer& FMaskDC = FBuffers.Mask;
+  TOffscreenBuffer& FBackDC = FBuffers.Back;
+  std::int32_t& FBackWidth = FBuffers.BackWidth;
+  std::int32_t& FBackHeight = FBuffers.BackHeight;
   std::int32_t FColorBits = 0;
   std::array<std::uint8_t, 768> FGlobalPalette{};
   // Slot k is FFrames[k - 1].
@@ -140,26 +140,17 @@ class TGIFImage : public vcl::TGraphicControl {
                      vcl::TColor transparentColor);
 
  private:
-  // The painting's scratch and what it keeps between paints: a tick
-  // composes and copies only the changed part again (gif/paint_cache.h).
-  TPaintCache FPaint;
-  template <class Compose>
-  std::optional<RECT> RecomposeScratch(TPaintKey key, int w, int h, Compose compose);
-  void ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed);
   // Whether the picture covers the control's whole rectangle, so that the
   // parent need not paint under it; the load and WM_PAINT both decide by it,
   // the load once FEmpty is cleared.
   bool Opaque() const;
   // csOpaque in ControlStyle exactly when Opaque(); returns that.
   bool ApplyOpaqueness();
-  bool PrepareBackground(int width, int height);
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);
-  RECT ChangedTarget(int w, int h) const;
 
   void FreeFrames();
-  void ReleaseBuffers();
   // The load's image and mask buffers for the logical image, and the
   // display state that depends on its size.
   void MakeComposite();

@@ -10,7 +10,11 @@ void TGIFImage::Paint() {
   if (!FVisible || FEmpty || FFrameCount <= 0) return;
   const int width = Width();
   const int height = Height();
-  const bool background = PrepareBackground(width, height);
+  const bool background = FBuffers.PrepareBackground(FCanvasDC, width, height);
+  if (FGrabBackground) {
+    FBuffers.GrabBackground(FCanvasDC, Canvas()->ClipRect());
+    FGrabBackground = false;
+  }
   if (Frame(1)->FTransparent) {
     // Without what lies under it a transparent picture shows nothing.
     if (background) PaintTransparent(width, height);
@@ -19,41 +23,7 @@ void TGIFImage::Paint() {
   }
 }
 
-// The copy of what lies under the control: taken whole at a new size, and
-// under the clip when asked. The size is kept only with a bitmap made for
-// it, so one that the memory bound refused is tried again at the next paint.
-bool TGIFImage::PrepareBackground(int width, int height) {
-  if (FBackDC == 0 || width != FBackWidth || height != FBackHeight) {
-    FBackWidth = 0;
-    FBackHeight = 0;
-    if (FBackDC.Make(FCanvasDC, width, height, TOffscreenBuffer::TKind::kCompatible)) {
-      FBackWidth = width;
-      FBackHeight = height;
-      BitBlt(FBackDC, 0, 0, width, height, FCanvasDC, 0, 0, SRCCOPY);
-    }
-  }
-  if (FGrabBackground) {
-    const RECT clip = Canvas()->ClipRect();
-    if (FBackDC) {
-      BitBlt(FBackDC, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top,
-             FCanvasDC, clip.left, clip.top, SRCCOPY);
-    }
-    FGrabBackground = false;
-  }
-  return static_cast<bool>(FBackDC);
-}
-
 namespace {
-
-enum Path { kNone, kTransparentAt, kTransparentStretch, kOpaqueStretch };
-
-HBITMAP BitmapOf(HDC dc) {
-  return dc ? gdi::CurrentBitmap(dc) : HBITMAP();
-}
-
-gdi::BitmapState StateOf(HDC dc) {
-  return gdi::GetBitmapState(BitmapOf(dc));
-}
 
 bool Empty(const RECT& r) {
   return r.left >= r.right || r.top >= r.bottom;
@@ -98,27 +68,10 @@ void ForEachTile(HDC dc, int x, int y, int w, int h, int tileWidth, int tileHeig
 
 }  // namespace
 
-// The scratch pixels that the composite's changes since the last paint can
-// reach, for a scratch of w x h at the composite's (0, 0), stretched when
-// FStretching (never tiled).
-RECT TGIFImage::ChangedTarget(int w, int h) const {
-  const RECT& box = FPaint.Changes.Box();
-  if (Empty(box)) return RECT{};
-  if (FStretching) {
-    const TAxisRange cols = StretchedRange(box.left, box.right, FImageWidth, w);
-    const TAxisRange rows = StretchedRange(box.top, box.bottom, FImageHeight, h);
-    return RECT{static_cast<LONG>(cols.first), static_cast<LONG>(rows.first),
-                static_cast<LONG>(cols.last), static_cast<LONG>(rows.last)};
-  }
-  return RECT{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0),
-              std::min<LONG>({box.right, FImageWidth, w}),
-              std::min<LONG>({box.bottom, FImageHeight, h})};
-}
-
 // The background under the target and the composite laid over it, into the
 // scratch: what a paint shows.
 void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
-  const HDC scratch = FPaint.Scratch();
+  const HDC scratch = FBuffers.Scratch();
   BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
   if (FStretching) {
     StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
@@ -148,16 +101,18 @@ void TGIFImage::PaintTransparent(int width, int height) {
     x = Centred(width, FImageWidth);
     y = Centred(height, FImageHeight);
   }
-  if (!FPaint.PrepareScratch(FCanvasDC, w, h)) return;  // nothing can be shown
-  const HDC scratch = FPaint.Scratch();
+  if (!FBuffers.PrepareScratch(FCanvasDC, w, h)) return;  // nothing can be shown
+  const HDC scratch = FBuffers.Scratch();
   // Each destination pixel samples one source pixel, the same one from mask
   // and image: the default mode ANDs the pixels a shrink drops.
   SetStretchBltMode(scratch, COLORONCOLOR);
   // The scratch is a pure function of the background under it and the
   // composite: when neither changed but for the composite's noted changes,
-  // only the scratch pixels those reach are composed again, under a clip.
+  // only the scratch pixels those reach are composed again.
   TPaintKey key{};
-  key.path = FTile ? kNone : FStretching ? kTransparentStretch : kTransparentAt;
+  key.path = FTile         ? TPaintKey::kNone
+             : FStretching ? TPaintKey::kTransparentStretch
+                           : TPaintKey::kTransparentAt;
   key.x = x;
   key.y = y;
   key.width = w;
@@ -165,104 +120,45 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.imageWidth = FImageWidth;
   key.imageHeight = FImageHeight;
   key.stretchMode = COLORONCOLOR;
-  key.back = BitmapOf(FBackDC);
-  key.backState = gdi::GetBitmapState(key.back);
-  key.buffer = BitmapOf(scratch);
   const std::optional<RECT> changed =
-      RecomposeScratch(key, w, h, [&] { ComposeTransparent(x, y, w, h); });
-  ShowBuffer(scratch, x, y, w, h, changed ? &*changed : nullptr);
-}
-
-// The scratch composed again through `compose`: in full, or, while it still
-// holds what `key` describes, under a clip to the pixels the composite's noted
-// changes reach. Then the key is kept. Returns that changed part, or nothing
-// when the whole scratch was composed.
-template <class Compose>
-std::optional<RECT> TGIFImage::RecomposeScratch(TPaintKey key, int w, int h, Compose compose) {
-  const bool known = FPaint.Holds(key, FImageDC, FMaskDC);
-  const RECT r = known ? ChangedTarget(w, h) : RECT{0, 0, w, h};
-  if (!Empty(r)) {
-    const HDC scratch = FPaint.Scratch();
-    if (known) IntersectClipRect(scratch, r.left, r.top, r.right, r.bottom);
-    compose();
-    if (known) SelectClipRgn(scratch, nullptr);
-  }
-  FPaint.Composed(key, FImageDC, FMaskDC);
-  return known ? std::optional<RECT>(r) : std::nullopt;
-}
-
-// A buffer to the canvas at (x, y), w x h. When the canvas still holds what
-// the last copy of this buffer put there, at the same place and clip, only
-// the buffer's pixels within `changed` (null: all of them) changed since.
-void TGIFImage::ShowBuffer(HDC buffer, int x, int y, int w, int h, const RECT* changed) {
-  TCanvasStamp stamp{};
-  stamp.surface = BitmapOf(FCanvasDC);
-  stamp.buffer = BitmapOf(buffer);
-  stamp.surfaceState = gdi::GetBitmapState(stamp.surface);
-  GetViewportOrgEx(FCanvasDC, &stamp.origin);
-  GetClipBox(FCanvasDC, &stamp.clip);
-  stamp.text = GetTextColor(FCanvasDC);
-  stamp.back = GetBkColor(FCanvasDC);
-  stamp.x = x;
-  stamp.y = y;
-  stamp.width = w;
-  stamp.height = h;
-  RECT r{0, 0, w, h};
-  if (changed != nullptr && FPaint.CanvasHolds(stamp)) r = *changed;
-  if (!Empty(r)) {
-    BitBlt(FCanvasDC, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, buffer, r.left,
-           r.top, SRCCOPY);
-  }
-  FPaint.Copied(stamp);
+      FBuffers.RecomposeScratch(key, [&] { ComposeTransparent(x, y, w, h); });
+  FBuffers.ShowBuffer(FCanvasDC, scratch, x, y, w, h, changed);
 }
 
 void TGIFImage::PaintOpaque(int width, int height) {
   if (FStretching) {
     // Shrinking, a stretch reads more than it writes: the stretched picture
-    // is kept in the scratch and only its changed part stretched again. The
-    // same pixels come out as from a stretch onto the canvas when every
-    // destination pixel takes source pixels: a colour composite of the
-    // logical size, onto a colour canvas.
-    const gdi::BitmapState image = StateOf(FImageDC);
-    const bool keep = image.bitsPerPixel == 32 && image.width == FImageWidth &&
-                      image.height == FImageHeight && StateOf(FCanvasDC).bitsPerPixel == 32 &&
-                      std::int64_t{FImageWidth} * FImageHeight > std::int64_t{width} * height &&
-                      FPaint.PrepareScratch(FCanvasDC, width, height) &&
-                      StateOf(FPaint.Scratch()).bitsPerPixel == 32;
-    if (!keep) {
+    // is kept in the scratch, where that gives the same pixels, and only its
+    // changed part stretched again.
+    if (!FBuffers.KeepsStretched(FCanvasDC, width, height, FImageWidth, FImageHeight)) {
       SetStretchBltMode(FCanvasDC, COLORONCOLOR);
       StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
                  SRCCOPY);
       return;
     }
-    const HDC scratch = FPaint.Scratch();
+    const HDC scratch = FBuffers.Scratch();
     SetStretchBltMode(scratch, COLORONCOLOR);
     TPaintKey key{};
-    key.path = kOpaqueStretch;
+    key.path = TPaintKey::kOpaqueStretch;
     key.width = width;
     key.height = height;
     key.imageWidth = FImageWidth;
     key.imageHeight = FImageHeight;
     key.stretchMode = COLORONCOLOR;
-    key.buffer = BitmapOf(scratch);
-    const std::optional<RECT> changed = RecomposeScratch(key, width, height, [&] {
+    const std::optional<RECT> changed = FBuffers.RecomposeScratch(key, [&] {
       StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
     });
-    ShowBuffer(scratch, 0, 0, width, height, changed ? &*changed : nullptr);
+    FBuffers.ShowBuffer(FCanvasDC, scratch, 0, 0, width, height, changed);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
     ForEachTile(FCanvasDC, 0, 0, width, height, FImageWidth, FImageHeight, [&](int tx, int ty) {
       BitBlt(FCanvasDC, tx, ty, FImageWidth, FImageHeight, FImageDC, 0, 0, SRCCOPY);
     });
   } else {
-    // One copy of the image buffer, centred or at the top-left corner: of a
-    // canvas that still holds the last one, only the composite's changes.
+    // One copy of the image buffer, centred or at the top-left corner.
     const int x = FCenter ? Centred(width, FImageWidth) : 0;
     const int y = FCenter ? Centred(height, FImageHeight) : 0;
-    const bool known = FPaint.Changes.Known(FImageDC, FMaskDC);
-    const RECT r = ChangedTarget(FImageWidth, FImageHeight);
-    FPaint.TakenPastScratch(FImageDC, FMaskDC);
-    ShowBuffer(FImageDC, x, y, FImageWidth, FImageHeight, known ? &r : nullptr);
+    FBuffers.ShowImage(FCanvasDC, x, y, FImageWidth, FImageHeight);
   }
 }
 

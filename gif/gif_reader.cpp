@@ -304,22 +304,14 @@ bool TGIFImage::ParseStream() {
 }
 
 void TGIFImage::MakeComposite() {
-  FImageDC.Release();
   FCanvasDC = Canvas()->Handle();
-  if (!FImageDC.Make(FCanvasDC, FImageWidth, FImageHeight, TOffscreenBuffer::TKind::kCompatible))
-    throw vcl::EOutOfMemory();
+  if (!FBuffers.MakeImage(FCanvasDC, FImageWidth, FImageHeight)) throw vcl::EOutOfMemory();
   if (FAutoSize) SetBounds(Left(), Top(), FImageWidth, FImageHeight);
   FStretching = FStretch && (Width() != FImageWidth || Height() != FImageHeight);
   FMultiFrame = FFrameCount > 1;
   FEmpty = false;
   ApplyOpaqueness();
-  // The image buffer starts black: CreateCompatibleBitmap zero-fills, so no
-  // BLACKNESS pass over it (a third of a large still picture's load).
-  FMaskDC.Release();
   // Quirk "mask-only-if-transparent": without one, uncovered pixels are black.
-  if (FTransparent) {
-    if (!FMaskDC.Make(FCanvasDC, FImageWidth, FImageHeight, TOffscreenBuffer::TKind::kMonochrome))
-      throw vcl::EOutOfMemory();
-    PatBlt(FMaskDC, 0, 0, FImageWidth, FImageHeight, WHITENESS);
-  }
+  if (!FBuffers.MakeMask(FCanvasDC, FImageWidth, FImageHeight, FTransparent))
+    throw vcl::EOutOfMemory();
 }

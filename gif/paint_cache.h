@@ -40,13 +40,18 @@ class TCompositeChanges {
 // What the kept buffer was last composed from; equal keys and known changes
 // mean that the buffer only needs those changes redone.
 struct TPaintKey {
-  int path = 0;  // 0: the buffer holds nothing reusable
+  // How the buffer was composed: kNone, nothing reusable; the composite over
+  // the background at a place or stretched; the composite alone stretched.
+  enum TPath { kNone, kTransparentAt, kTransparentStretch, kOpaqueStretch };
+  int path = kNone;
   int x = 0, y = 0, width = 0, height = 0;
   int imageWidth = 0, imageHeight = 0;
   int stretchMode = 0;
   HBITMAP back, buffer;
   gdi::BitmapState backState, bufferState;
   friend bool operator==(const TPaintKey&, const TPaintKey&) = default;
+  bool Stretched() const { return path == kTransparentStretch || path == kOpaqueStretch; }
+  bool OverBackground() const { return path != kOpaqueStretch; }
 };
 
 // Where a buffer (the scratch, or the image buffer of an opaque picture) was
@@ -65,8 +70,8 @@ struct TCanvasStamp {
 
 // What painting keeps between paints: the scratch it composes in, what the
 // scratch was composed from, where a buffer was last copied to the canvas,
-// and the composite's changes since. One owner of that bookkeeping, so that
-// the painting holds only its steps.
+// and the composite's changes since. Held with the buffers by
+// TControlBuffers (gif/control_buffers.h).
 class TPaintCache {
  public:
   // The composition notes its drawing into the composite here.
