@@ -92,7 +92,7 @@ bool TControlBuffers::Holds(TPaintKey& key) const {
 }
 
 void TControlBuffers::ShowBuffer(HDC canvas, HDC buffer, int x, int y, int w, int h,
-                                 const std::optional<RECT>& changed) {
+                                 const RECT* changed) {
   TCanvasStamp stamp{};
   stamp.surface = BitmapOf(canvas);
   stamp.buffer = BitmapOf(buffer);
@@ -106,18 +106,10 @@ void TControlBuffers::ShowBuffer(HDC canvas, HDC buffer, int x, int y, int w, in
   stamp.width = w;
   stamp.height = h;
   RECT r{0, 0, w, h};
-  if (changed && paint_.CanvasHolds(stamp)) r = *changed;
+  if (changed != nullptr && paint_.CanvasHolds(stamp)) r = *changed;
   if (!Empty(r)) {
     BitBlt(canvas, x + r.left, y + r.top, r.right - r.left, r.bottom - r.top, buffer, r.left, r.top,
            SRCCOPY);
   }
   paint_.Copied(stamp);
-}
-
-void TControlBuffers::ShowImage(HDC canvas, int x, int y, int imageWidth, int imageHeight) {
-  const bool known = paint_.Changes.Known(Image, Mask);
-  const RECT r = ChangedTarget(imageWidth, imageHeight, imageWidth, imageHeight, false);
-  paint_.TakenPastScratch(Image, Mask);
-  ShowBuffer(canvas, Image, x, y, imageWidth, imageHeight,
-             known ? std::optional<RECT>(r) : std::nullopt);
 }

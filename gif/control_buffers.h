@@ -67,9 +67,8 @@ class TControlBuffers {
   std::optional<RECT> RecomposeScratch(TPaintKey key, Compose compose);
   // A buffer to the canvas at (x, y), w x h. When the canvas still holds
   // what the last copy put there, at the same place and clip, only the
-  // buffer's pixels within `changed` (nothing: all of them) changed since.
-  void ShowBuffer(HDC canvas, HDC buffer, int x, int y, int w, int h,
-                  const std::optional<RECT>& changed);
+  // buffer's pixels within `changed` (null: all of them) changed since.
+  void ShowBuffer(HDC canvas, HDC buffer, int x, int y, int w, int h, const RECT* changed);
   // The image buffer straight to the canvas at (x, y), passing the scratch
   // by: of a canvas that still holds the last copy, only the composite's
   // changes.
@@ -102,4 +101,11 @@ std::optional<RECT> TControlBuffers::RecomposeScratch(TPaintKey key, Compose com
   }
   Composed(key);
   return known ? std::optional<RECT>(r) : std::nullopt;
+}
+
+inline void TControlBuffers::ShowImage(HDC canvas, int x, int y, int imageWidth, int imageHeight) {
+  const bool known = paint_.Changes.Known(Image, Mask);
+  const RECT r = ChangedTarget(imageWidth, imageHeight, imageWidth, imageHeight, false);
+  paint_.TakenPastScratch(Image, Mask);
+  ShowBuffer(canvas, Image, x, y, imageWidth, imageHeight, known ? &r : nullptr);
 }

@@ -122,7 +122,7 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.stretchMode = COLORONCOLOR;
   const std::optional<RECT> changed =
       FBuffers.RecomposeScratch(key, [&] { ComposeTransparent(x, y, w, h); });
-  FBuffers.ShowBuffer(FCanvasDC, scratch, x, y, w, h, changed);
+  FBuffers.ShowBuffer(FCanvasDC, scratch, x, y, w, h, changed ? &*changed : nullptr);
 }
 
 void TGIFImage::PaintOpaque(int width, int height) {
@@ -148,7 +148,7 @@ void TGIFImage::PaintOpaque(int width, int height) {
     const std::optional<RECT> changed = FBuffers.RecomposeScratch(key, [&] {
       StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
     });
-    FBuffers.ShowBuffer(FCanvasDC, scratch, 0, 0, width, height, changed);
+    FBuffers.ShowBuffer(FCanvasDC, scratch, 0, 0, width, height, changed ? &*changed : nullptr);
   } else if (FTile) {
     if (FImageWidth <= 0 || FImageHeight <= 0) return;
     ForEachTile(FCanvasDC, 0, 0, width, height, FImageWidth, FImageHeight, [&](int tx, int ty) {
