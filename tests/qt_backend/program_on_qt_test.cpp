@@ -74,6 +74,8 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   Form2->Show();
   Application->ProcessMessages();
   QPushButton* gifButton = ButtonOf(Form2->BitBtn1);
+  // Compared without the focus frame, which goes with the focus to the bar.
+  gifButton->clearFocus();
   const QImage lookBefore = gifButton->grab().toImage();
   bool gifEnabledMeanwhile = true, buttonEnabledMeanwhile = false;
   QImage lookMeanwhile;

@@ -1,6 +1,7 @@
 #include "platform/backend/qt/qt_control.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 
@@ -95,6 +96,29 @@ class ButtonWidget : public QPushButton {
     if (event->button() == Qt::RightButton && rect().contains(event->position().toPoint())) {
       Popup(event->globalPosition().toPoint());
     }
+  }
+  // The platform's push buttons click on Enter as on Space, default or not,
+  // and Shift+F10 asks for the menu as the Menu key does.
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        mods == Qt::NoModifier) {
+      event->accept();
+      if (!event->isAutoRepeat()) click();
+      return;
+    }
+    if (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) {
+      event->accept();
+      Popup(mapToGlobal(rect().center()));
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+  // The focused button shows its focus frame however it got the focus, not
+  // only after a Tab, so that a Space never clicks an unmarked button.
+  void focusInEvent(QFocusEvent* event) override {
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    QPushButton::focusInEvent(event);
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     event->accept();

@@ -1,0 +1,93 @@
+"""The program by keyboard, as the platform's push buttons behave: Space and
+Enter click the focused button, which shows a focus frame from the moment
+its window opens; Shift+F10 opens the menu as the Menu key does; the access
+letters of the shutdown bar work."""
+
+import unittest
+
+from desktop import SCREEN, SESSION_ID, wait_until
+from program_test import BAR, ProgramTest
+
+# The bar's buttons as (left, top, width, height) in its client area.
+X_BUTTON = (12, 17, 25, 17)
+LOGOFF_BUTTON = (44, 17, 50, 17)
+
+
+class KeyboardTest(ProgramTest):
+    def setUp(self):
+        # Keys alone leave the pointer where the last test put it, and the
+        # base's move there would wait for a motion that never comes.
+        self.desktop.pointer(SCREEN[0] // 2 + 40, 140)
+        super().setUp()
+
+    def focus(self, window):
+        d = self.desktop
+        d.x(["xdotool", "windowactivate", "--sync", str(window)])
+        wait_until(lambda: d.x(["xdotool", "getwindowfocus"]).strip() == str(window),
+                   "the window focused")
+
+    def menus(self):
+        return [p for p in self.desktop.popups() if p[3] > 60]
+
+    def looks(self, bar, button):
+        left, top = self.desktop.position(bar)
+        return self.desktop.screenshot().region(left + button[0], top + button[1], *button[2:])
+
+    def open_bar_by_key(self, key):
+        d = self.desktop
+        self.focus(self.gif)
+        d.key(key)
+        bar = d.wait_window(BAR)
+        wait_until(lambda: d.viewable(bar), f"the shutdown bar opened by {key}")
+        return bar
+
+    def test_menu_by_shift_f10_and_by_the_menu_key(self):
+        d = self.desktop
+        self.focus(self.gif)
+        for key in ("shift+F10", "Menu"):
+            d.key(key)
+            wait_until(self.menus, f"the menu opened by {key}")
+            d.key("Escape")
+            wait_until(lambda: not self.menus(), "the menu closed")
+        self.assertEqual(d.windows_named(BAR), [])
+        self.assertProgramRunning()
+
+    def test_bar_by_keyboard_shows_its_focus_and_clicks_with_space_and_enter(self):
+        d = self.desktop
+        bar = self.open_bar_by_key("Return")
+        # X has the focus as the bar opens and shows it: it looks otherwise
+        # once the focus has moved on.
+        focused = self.looks(bar, X_BUTTON)
+        d.key("Tab")
+        wait_until(lambda: self.looks(bar, X_BUTTON) != focused, "the focus frame leaving X")
+        self.assertEqual(self.desktop.calls("TerminateSession"), [])
+
+        d.key("space")  # LogOff
+        wait_until(lambda: d.calls("TerminateSession"), "the log-off by Space")
+        wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
+
+        # It reopens with LogOff focused, and shows it before any key moved it.
+        d.mock().ClearCalls()
+        bar = self.open_bar_by_key("space")
+        focused = self.looks(bar, LOGOFF_BUTTON)
+        d.key("shift+Tab")
+        wait_until(lambda: self.looks(bar, LOGOFF_BUTTON) != focused,
+                   "the focus frame leaving LogOff")
+        d.key("Tab")
+        wait_until(lambda: self.looks(bar, LOGOFF_BUTTON) == focused,
+                   "the focus frame back on LogOff")
+        d.key("Return")
+        self.assertEqual(wait_until(lambda: d.calls("TerminateSession"), "the log-off by Enter"),
+                         [[SESSION_ID]])
+        wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
+
+        # Access letters: Alt+B is Reboot, and the bar stays.
+        bar = self.open_bar_by_key("Return")
+        d.key("alt+b")
+        wait_until(lambda: d.calls("Reboot"), "the reboot by its access letter")
+        self.assertTrue(d.viewable(bar))
+        self.assertProgramRunning()
+
+
+if __name__ == "__main__":
+    unittest.main()
