@@ -157,27 +157,47 @@ int TFrame::Decompress(const std::uint8_t*& position, const std::uint8_t* end,
 
 bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
                        const std::uint8_t* globalPalette, const std::uint8_t* control) {
+  TFrameDecode decode;
+  if (!BeginRead(position, end, globalPalette, control, decode)) return false;
+  // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
+  Decompress(position, end, decode.indices.data(), FTransparent ? decode.maskBits.data() : nullptr,
+             decode.stride8, decode.maskStride);
+  EndRead(decode);
+  return true;
+}
+
+bool TFrame::BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
+                       const std::uint8_t* globalPalette, const std::uint8_t* control,
+                       TFrameDecode& decode) {
   // The caller has checked that the descriptor and any local table lie in
   // the data.
   if (!ReadDescriptor(position, globalPalette)) return false;
   ApplyControl(control);
   if (FDisposal == 3) MakeSavedBitmaps();
 
-  const int stride8 = gif::Stride8(FWidth);
-  const int maskStride = gif::MaskStride(FWidth);
-  vcl::TBuffer indices(static_cast<std::size_t>(stride8) * FHeight);
-  vcl::TBuffer maskBits;
+  decode.data = position;
+  decode.end = end;
+  decode.params = {FWidth, FHeight, FInterlaced, FTransparent, FTransparentIndex};
+  decode.stride8 = gif::Stride8(FWidth);
+  decode.maskStride = gif::MaskStride(FWidth);
+  decode.indices = vcl::TBuffer(static_cast<std::size_t>(decode.stride8) * FHeight);
   if (FTransparent) {
     FMask = std::make_unique<vcl::TBitmap>();
-    maskBits = vcl::TBuffer(static_cast<std::size_t>(maskStride) * FHeight);
+    decode.maskBits = vcl::TBuffer(static_cast<std::size_t>(decode.maskStride) * FHeight);
   }
-  // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
-  Decompress(position, end, indices.data(), FTransparent ? maskBits.data() : nullptr, stride8,
-             maskStride);
-  // A frame without pixels keeps its timing and disposal but no picture.
-  if (FWidth == 0 || FHeight == 0) return true;
-  MakeBitmaps(indices.data(), maskBits.data());
+  decode.colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
   return true;
+}
+
+void TFrameDecode::Run() {
+  const std::uint8_t* position = data;
+  gif::Decompress(position, end, params, indices.span(), stride8, maskBits.span(), maskStride);
+}
+
+void TFrame::EndRead(const TFrameDecode& decode) {
+  // A frame without pixels keeps its timing and disposal but no picture.
+  if (FWidth == 0 || FHeight == 0) return;
+  MakeBitmaps(decode.indices.data(), decode.maskBits.data(), decode.colorBits);
 }
 
 bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
@@ -227,10 +247,9 @@ void TFrame::MakeSavedBitmaps() {
   FSavedMask->SetHeight(FHeight);
 }
 
-void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits) {
+void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits, int colorBits) {
   const int stride8 = gif::Stride8(FWidth);
   const int maskStride = gif::MaskStride(FWidth);
-  const int colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
   const int count = kPowersOfTwo[colorBits];
   BITMAPINFO info{};
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 8, stride8, count);

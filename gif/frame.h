@@ -5,11 +5,31 @@
 #include <cstdint>
 #include <memory>
 
+#include "gif/lzw_decoder.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/memory.h"
 
 class TGIFImage;
+
+// A frame's image data and the buffers it decodes into, taken apart from
+// making the bitmaps: those are made on the loading thread, while Run may
+// go on any thread, as it touches only the codec and these buffers.
+struct TFrameDecode {
+  const std::uint8_t* data = nullptr;  // the LZW minimum code size byte
+  const std::uint8_t* end = nullptr;
+  gif::DecodeParams params{};
+  int stride8 = 0;
+  int maskStride = 0;
+  vcl::TBuffer indices;
+  vcl::TBuffer maskBits;  // empty when the frame is not transparent
+  // The colour table's size when the frame has none of its own: the
+  // owner's as it stands when the frame is read.
+  int colorBits = 0;
+
+  void Run();
+};
 
 class TFrame : public vcl::TObject {
  public:
@@ -43,7 +63,14 @@ class TFrame : public vcl::TObject {
   bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
   void ApplyControl(const std::uint8_t* control);
   void MakeSavedBitmaps();
-  void MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits);
+  void MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits, int colorBits);
+  // ReadFrame in two halves around the decoding: everything up to it,
+  // leaving the position on the image data (false, as ReadFrame, when no
+  // descriptor is there), and the bitmaps from the decoded buffers.
+  bool BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
+                 const std::uint8_t* globalPalette, const std::uint8_t* control,
+                 TFrameDecode& decode);
+  void EndRead(const TFrameDecode& decode);
 
   std::int32_t FLeft = 0;
   std::int32_t FTop = 0;

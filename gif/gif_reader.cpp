@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
+#include "gif/worker_pool.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
@@ -49,6 +52,7 @@ std::uint64_t SelectedBitmapBytes(HDC dc) {
 struct FrameCost {
   std::uint64_t kept = 0;
   std::uint64_t working = 0;
+  std::uint64_t saved = 0;  // of kept: the save bitmaps, made before decoding
 };
 
 FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bool savesUnder) {
@@ -58,7 +62,8 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
   const std::uint64_t colour = BitmapBytes(width, height, gdi::BitmapKind::kColor);
   const std::uint64_t mono = BitmapBytes(width, height, gdi::BitmapKind::kMonochrome);
   cost.kept = picture + (transparent ? mono : 0);
-  if (savesUnder) cost.kept += colour + mono;
+  if (savesUnder) cost.saved = colour + mono;
+  cost.kept += cost.saved;
   cost.working = (width + 3) / 4 * 4 * height;
   if (transparent) cost.working += (width + 31) / 32 * 4 * height;
   return cost;
@@ -69,8 +74,8 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
 // live, and the frames with the composite of the size reached so far must
 // fit once the earlier file's composite is gone. Either would fail later,
 // after the decoding work.
-void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
-               bool transparent, HDC oldImage, HDC oldMask) {
+bool Fits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
+          bool transparent, HDC oldImage, HDC oldMask) {
   const auto image =
       static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, gdi::BitmapKind::kColor));
   const auto mask = transparent ? static_cast<std::int64_t>(BitmapBytes(
@@ -86,9 +91,46 @@ void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t i
   const std::uint64_t bytes =
       frame.kept + static_cast<std::uint64_t>(std::max<std::int64_t>(beside, 0));
   if (bytes > gdi::kLiveMemoryLimit || !gdi::ReserveMemory(static_cast<std::size_t>(bytes)))
-    throw vcl::EOutOfMemory();
+    return false;
   gdi::ReleaseMemory(static_cast<std::size_t>(bytes));
+  return true;
 }
+
+void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
+               bool transparent, HDC oldImage, HDC oldMask) {
+  if (!Fits(frame, imageWidth, imageHeight, transparent, oldImage, oldMask))
+    throw vcl::EOutOfMemory();
+}
+
+// Memory held against the bound for a frame whose bitmaps are still to be
+// made, so that the frames read after it are checked as if it were made.
+class TReservation {
+ public:
+  explicit TReservation(std::uint64_t bytes) {
+    if (bytes == 0) return;
+    if (!gdi::ReserveMemory(static_cast<std::size_t>(bytes))) throw vcl::EOutOfMemory();
+    bytes_ = static_cast<std::size_t>(bytes);
+  }
+  TReservation(const TReservation&) = delete;
+  TReservation& operator=(const TReservation&) = delete;
+  ~TReservation() { Release(); }
+  void Release() {
+    if (bytes_ != 0) gdi::ReleaseMemory(bytes_);
+    bytes_ = 0;
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
+// A frame whose image data a worker decodes.
+struct TInFlight {
+  TInFlight(TFrame* f, std::uint64_t bitmapBytes) : frame(f), bitmaps(bitmapBytes) {}
+  TFrame* frame;
+  TReservation bitmaps;  // its picture and mask, not made yet
+  TFrameDecode decode;
+  std::size_t ticket = 0;
+};
 
 // One forward pass over the blocks after the screen descriptor: each turn
 // looks at the byte at the position and hands the block to its function,
@@ -102,9 +144,11 @@ class TBlockWalk {
   // Header and screen descriptor; false when the data is no GIF. Leaves
   // the position after the global colour table.
   bool ReadScreen();
+  // Walks the blocks; every frame's bitmaps are made when it returns.
   void Run() {
     while (p_ < end_ && ReadBlock()) {
     }
+    while (!inFlight_.empty()) FinishOldest();
   }
   std::int32_t ScreenWidth() const { return screenWidth_; }
   std::int32_t ScreenHeight() const { return screenHeight_; }
@@ -118,6 +162,8 @@ class TBlockWalk {
   bool SkipComment();
   bool SkipPlainText();
   bool ReadImage();
+  // Makes the bitmaps of the oldest frame in flight, once decoded.
+  void FinishOldest();
 
   TGIFImage& image_;
   const std::uint8_t* p_;
@@ -131,7 +177,21 @@ class TBlockWalk {
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
+  // Frames decoded on the workers, oldest first, at most window_ of them;
+  // declared before the pool, so that the workers are joined before the
+  // buffers they write go, also when the walk fails.
+  std::deque<TInFlight> inFlight_;
+  gif::TWorkerPool pool_;
+  const std::size_t window_ = 2 * static_cast<std::size_t>(pool_.Slots());
 };
+
+void TBlockWalk::FinishOldest() {
+  TInFlight& oldest = inFlight_.front();
+  pool_.Wait(oldest.ticket);
+  oldest.bitmaps.Release();
+  oldest.frame->EndRead(oldest.decode);
+  inFlight_.pop_front();
+}
 
 bool TBlockWalk::ReadScreen() {
   // Shorter than header and screen descriptor: refused like a non-GIF. The
@@ -229,15 +289,32 @@ bool TBlockWalk::ReadImage() {
   reachedHeight_ = std::max<std::int64_t>(reachedHeight_, gif::ReadWord(p_ + 3) + height);
   const bool transparent = (pending_[1] & 1) != 0;
   const bool savesUnder = ((pending_[1] >> 2) & 7) == 3;
-  CheckFits(CostOf(width, height, transparent, savesUnder), reachedWidth_, reachedHeight_,
-            image_.FTransparent || transparent, image_.FImageDC, image_.FMaskDC);
+  const FrameCost cost = CostOf(width, height, transparent, savesUnder);
+  const bool anyTransparent = image_.FTransparent || transparent;
+  // The frames in flight count as made; near the bound fewer are let in,
+  // down to none, when the check is that of a frame read on its own.
+  while (inFlight_.size() >= window_ ||
+         (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
+                                      image_.FImageDC, image_.FMaskDC)))
+    FinishOldest();
+  CheckFits(cost, reachedWidth_, reachedHeight_, anyTransparent, image_.FImageDC, image_.FMaskDC);
   // Quirk "every-image-a-frame": 0-delay images included.
   ++image_.FFrameCount;
   auto& cell = image_.FFrames[image_.FFrameCount - 1];
   cell = std::make_unique<TFrameCell>();
   cell->Frame = std::make_unique<TFrame>(&image_);
   TFrame& frame = *cell->Frame;
-  frame.ReadFrame(p_, end_, image_.FGlobalPalette.data(), pending_.data());
+  TInFlight& job = inFlight_.emplace_back(&frame, cost.kept - cost.saved);
+  if (!frame.BeginRead(p_, end_, image_.FGlobalPalette.data(), pending_.data(), job.decode)) {
+    inFlight_.pop_back();
+    return true;
+  }
+  // The decoder leaves the data after its terminator, where the sub-blocks
+  // end, so the walk goes on from there at once.
+  if (p_ < end_) ++p_;
+  SkipSubBlocks(p_, end_);
+  TFrameDecode* decode = &job.decode;
+  job.ticket = pool_.Post([decode](int) { decode->Run(); });
   image_.FColorBits = std::max(image_.FColorBits, frame.FColorBits);
   image_.FTransparent = image_.FTransparent || frame.FTransparent;
   pending_.fill(0);

@@ -53,8 +53,9 @@ std::size_t TWorkerPool::Post(TJob job) {
     std::lock_guard lock(mutex_);
     ticket = entries_.size();
     entries_.push_back({std::move(job), TState::kQueued, nullptr});
-    // A thread for each job until all are running; idle ones wait for more.
-    start = static_cast<int>(threads_.size()) < maxThreads_ && ticket >= threads_.size();
+    // A thread for each job but one, which the caller runs when it waits,
+    // so that a single job starts none; idle threads wait for more.
+    start = static_cast<int>(threads_.size()) < maxThreads_ && ticket > threads_.size();
   }
   posted_.notify_one();
   if (start) {
