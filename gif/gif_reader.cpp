@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
@@ -129,8 +130,14 @@ struct TInFlight {
   TFrame* frame;
   TReservation bitmaps;  // its picture and mask, not made yet
   TFrameDecode decode;
+  std::uint64_t pixels = 0;
   std::size_t ticket = 0;
 };
+
+// Small frames are decoded a batch of about this many pixels to a job, so
+// that handing a job over costs little beside its work; the frames in
+// flight hold a few batches a thread.
+constexpr std::uint64_t kBatchPixels = 1 << 16;
 
 // One forward pass over the blocks after the screen descriptor: each turn
 // looks at the byte at the position and hands the block to its function,
@@ -148,6 +155,7 @@ class TBlockWalk {
   void Run() {
     while (p_ < end_ && ReadBlock()) {
     }
+    PostBatch();
     while (!inFlight_.empty()) FinishOldest();
   }
   std::int32_t ScreenWidth() const { return screenWidth_; }
@@ -164,6 +172,8 @@ class TBlockWalk {
   bool ReadImage();
   // Makes the bitmaps of the oldest frame in flight, once decoded.
   void FinishOldest();
+  // Posts the frames not posted yet as one job.
+  void PostBatch();
 
   TGIFImage& image_;
   const std::uint8_t* p_;
@@ -177,17 +187,36 @@ class TBlockWalk {
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
-  // Frames decoded on the workers, oldest first, at most window_ of them;
-  // declared before the pool, so that the workers are joined before the
-  // buffers they write go, also when the walk fails.
+  // Frames decoded on the workers, oldest first, the last `unposted_` of
+  // them not handed over yet; declared before the pool, so that the workers
+  // are joined before the buffers they write go, also when the walk fails.
   std::deque<TInFlight> inFlight_;
+  std::size_t unposted_ = 0;
+  std::uint64_t unpostedPixels_ = 0;
+  std::uint64_t inFlightPixels_ = 0;
   gif::TWorkerPool pool_;
-  const std::size_t window_ = 2 * static_cast<std::size_t>(pool_.Slots());
+  const std::uint64_t windowPixels_ = 4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots());
 };
 
+void TBlockWalk::PostBatch() {
+  if (unposted_ == 0) return;
+  std::vector<TFrameDecode*> batch;
+  for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
+    batch.push_back(&inFlight_[i].decode);
+  const std::size_t ticket = pool_.Post([batch = std::move(batch)](int) {
+    for (TFrameDecode* d : batch) d->Run();
+  });
+  for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
+    inFlight_[i].ticket = ticket;
+  unposted_ = 0;
+  unpostedPixels_ = 0;
+}
+
 void TBlockWalk::FinishOldest() {
+  if (unposted_ == inFlight_.size()) PostBatch();
   TInFlight& oldest = inFlight_.front();
   pool_.Wait(oldest.ticket);
+  inFlightPixels_ -= oldest.pixels;
   oldest.bitmaps.Release();
   oldest.frame->EndRead(oldest.decode);
   inFlight_.pop_front();
@@ -293,7 +322,8 @@ bool TBlockWalk::ReadImage() {
   const bool anyTransparent = image_.FTransparent || transparent;
   // The frames in flight count as made; near the bound fewer are let in,
   // down to none, when the check is that of a frame read on its own.
-  while (inFlight_.size() >= window_ ||
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  while ((!inFlight_.empty() && inFlightPixels_ + pixels > windowPixels_) ||
          (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
                                       image_.FImageDC, image_.FMaskDC)))
     FinishOldest();
@@ -313,8 +343,11 @@ bool TBlockWalk::ReadImage() {
   // end, so the walk goes on from there at once.
   if (p_ < end_) ++p_;
   SkipSubBlocks(p_, end_);
-  TFrameDecode* decode = &job.decode;
-  job.ticket = pool_.Post([decode](int) { decode->Run(); });
+  job.pixels = pixels;
+  inFlightPixels_ += pixels;
+  ++unposted_;
+  unpostedPixels_ += pixels;
+  if (unpostedPixels_ >= kBatchPixels) PostBatch();
   image_.FColorBits = std::max(image_.FColorBits, frame.FColorBits);
   image_.FTransparent = image_.FTransparent || frame.FTransparent;
   pending_.fill(0);

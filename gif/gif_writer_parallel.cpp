@@ -23,6 +23,8 @@ using gif_writer::TStreamSink;
 // One frame on its way through: fetched, built, encoded, written.
 struct TFrameWork {
   // Calling thread.
+  const TGIFEncodeFrame* input = nullptr;
+  std::uint64_t area = 0;  // its pixels
   bool fetched = false;
   bool readable = false;
   TFramePixels pixels;
@@ -31,6 +33,7 @@ struct TFrameWork {
   bool encodePosted = false;
   std::size_t buildTicket = 0;
   std::size_t encodeTicket = 0;
+  int encodeColors = 0;  // the colour count its image data is encoded for
 
   // The frame's own palette and indices (a worker's, until waited for).
   std::vector<std::uint8_t> indices;
@@ -42,6 +45,11 @@ struct TFrameWork {
   std::array<std::uint8_t, 256> remap{};
   std::vector<std::uint8_t> data;  // the image data
 };
+
+// Small frames go a batch of about this many pixels to a job, so that
+// handing a job over costs little beside its work; a few batches a thread
+// are in flight.
+constexpr std::uint64_t kBatchPixels = 1 << 16;
 
 constexpr std::uint32_t Key(const gif::TPaletteEntry& e) {
   return e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);
@@ -57,7 +65,14 @@ class TParallelWriter {
         work_(static_cast<std::size_t>(count_) + 1),
         scratch_(static_cast<std::size_t>(std::min(gif::WorkerCount(), count_))),
         pool_(static_cast<int>(scratch_.size()) - 1),
-        window_(2 * pool_.Slots()) {}
+        windowPixels_(4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots())) {
+    for (int k = 1; k <= count_; ++k) {
+      TFrameWork& w = Work(k);
+      w.input = &Input(k);
+      w.area = static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Width())) *
+                 static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Height()));
+    }
+  }
 
   bool Run(TStreamSink& out, const gif_writer::TScreenSize& screen);
 
@@ -76,7 +91,11 @@ class TParallelWriter {
   void PostWindow(int k, bool encodeToo);
   bool Fetch(int k, bool ahead);
   void WaitBuild(int k);
-  void PostEncode(int k, int colorCount, bool remap);
+  // Image data posted for the frames from .. to that are built and have it
+  // still to come, with the one palette's indices or their own.
+  void PostEncodes(int from, int to, bool remap);
+  // The last frame of the window that starts at k.
+  int WindowEnd(int k);
   void Build(TFrameWork& w, const TGIFEncodeFrame& f, int slot);
   void Encode(TFrameWork& w, int colorCount, bool remap, int slot);
   gif::TGIFEncodeState& Scratch(int slot);
@@ -96,7 +115,7 @@ class TParallelWriter {
   std::vector<TFrameWork> work_;                                // by frame number, 1 .. count
   std::vector<std::unique_ptr<gif::TGIFEncodeState>> scratch_;  // by slot
   gif::TWorkerPool pool_;
-  const int window_;  // frames fetched ahead of the one written
+  const std::uint64_t windowPixels_;  // of the frames fetched ahead of the one written
 };
 
 gif::TGIFEncodeState& TParallelWriter::Scratch(int slot) {
@@ -162,6 +181,20 @@ bool TParallelWriter::Fetch(int k, bool ahead) {
 
 void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   last = std::min(last, count_);
+  std::vector<TFrameWork*> batch;
+  std::uint64_t batchPixels = 0;
+  const auto post = [&] {
+    if (batch.empty()) return;
+    const std::size_t ticket = pool_.Post([this, batch, encodeToo](int slot) {
+      for (TFrameWork* w : batch) {
+        Build(*w, *w->input, slot);
+        if (encodeToo && w->colorCount <= 256) Encode(*w, w->colorCount, false, slot);
+      }
+    });
+    for (TFrameWork* w : batch) w->buildTicket = w->encodeTicket = ticket;
+    batch.clear();
+    batchPixels = 0;
+  };
   while (!postingEnded_ && posted_ < last) {
     const int k = posted_ + 1;
     TFrameWork& w = Work(k);
@@ -169,26 +202,33 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
     // so are the pixels of every frame posted.
     if (!Fetch(k, k > 1 && Work(k - 1).buildPosted && !Work(k - 1).built)) {
       postingEnded_ = true;  // retried when this frame is the next one needed
-      return;
+      break;
     }
     posted_ = k;
     if (!w.readable) {
       postingEnded_ = true;
-      return;
+      break;
     }
-    const TGIFEncodeFrame& f = Input(k);
     w.buildPosted = true;
     w.encodePosted = encodeToo;
-    w.buildTicket = pool_.Post([this, &w, &f, encodeToo](int slot) {
-      Build(w, f, slot);
-      if (encodeToo && w.colorCount <= 256) Encode(w, w.colorCount, false, slot);
-    });
-    w.encodeTicket = w.buildTicket;
+    batch.push_back(&w);
+    batchPixels += w.area;
+    if (batchPixels >= kBatchPixels) post();
   }
+  post();
+}
+
+int TParallelWriter::WindowEnd(int k) {
+  std::uint64_t pixels = 0;
+  for (int j = k; j <= count_; ++j) {
+    pixels += Work(j).area;
+    if (pixels > windowPixels_) return std::max(k, j - 1);
+  }
+  return count_;
 }
 
 void TParallelWriter::PostWindow(int k, bool encodeToo) {
-  PostBuilds(k - 1 + window_, encodeToo);
+  PostBuilds(WindowEnd(k), encodeToo);
   if (posted_ < k) {
     // The memory bound stopped fetching ahead; this frame goes on its own.
     postingEnded_ = false;
@@ -204,12 +244,28 @@ void TParallelWriter::WaitBuild(int k) {
   w.pixels = {};  // released here: the layer's memory bound counts it
 }
 
-void TParallelWriter::PostEncode(int k, int colorCount, bool remap) {
-  TFrameWork& w = Work(k);
-  if (w.encodePosted) return;
-  w.encodePosted = true;
-  w.encodeTicket =
-      pool_.Post([this, &w, colorCount, remap](int slot) { Encode(w, colorCount, remap, slot); });
+void TParallelWriter::PostEncodes(int from, int to, bool remap) {
+  std::vector<TFrameWork*> batch;
+  std::uint64_t batchPixels = 0;
+  const auto post = [&] {
+    if (batch.empty()) return;
+    const std::size_t ticket = pool_.Post([this, batch, remap](int slot) {
+      for (TFrameWork* w : batch) Encode(*w, w->encodeColors, remap, slot);
+    });
+    for (TFrameWork* w : batch) w->encodeTicket = ticket;
+    batch.clear();
+    batchPixels = 0;
+  };
+  for (int j = from; j <= std::min(to, count_); ++j) {
+    TFrameWork& w = Work(j);
+    if (w.encodePosted || !w.built || w.colorCount > 256) continue;
+    w.encodePosted = true;
+    w.encodeColors = remap ? state_.ColorCount : w.colorCount;
+    batch.push_back(&w);
+    batchPixels += w.area;
+    if (batchPixels >= kBatchPixels) post();
+  }
+  post();
 }
 
 // In frame order, each frame's colours that the palette lacks are appended
@@ -269,9 +325,8 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
 
 bool TParallelWriter::WriteOnePalette(TStreamSink& out, const gif_writer::TScreenSize& screen) {
   gif_writer::WriteScreen(out, screen, true, state_, count_, info_.LoopCount);
-  const int colours = state_.ColorCount;
   for (int k = 1; k <= count_; ++k) {
-    for (int j = k; j <= std::min(count_, k - 1 + window_); ++j) PostEncode(j, colours, true);
+    PostEncodes(k, WindowEnd(k), true);
     WriteFrame(out, k, true);
   }
   return true;
@@ -289,20 +344,16 @@ bool TParallelWriter::WriteLocalTables(TStreamSink& out, const gif_writer::TScre
     }
     // Built while one palette was still tried: its image data is still to
     // be made; a few frames ahead are started too.
-    for (int j = k; j <= std::min(posted_, k - 1 + window_); ++j) {
-      TFrameWork& ahead = Work(j);
-      if (ahead.readable && !ahead.encodePosted) {
-        WaitBuild(j);
-        if (ahead.colorCount <= 256) PostEncode(j, ahead.colorCount, false);
-      }
-    }
+    const int end = std::min(posted_, WindowEnd(k));
+    for (int j = k; j <= end; ++j)
+      if (Work(j).readable && !Work(j).encodePosted) WaitBuild(j);
+    PostEncodes(k, end, false);
     WaitBuild(k);
     if (w.colorCount > 256) {
       image_.FStatus = gsPalette;
       return false;
     }
     if (k == 1) gif_writer::WriteScreen(out, screen, false, state_, count_, info_.LoopCount);
-    if (!w.encodePosted) PostEncode(k, w.colorCount, false);
     WriteFrame(out, k, false);
   }
   return true;

@@ -73,14 +73,24 @@ std::size_t TWorkerPool::Post(TJob job) {
 void TWorkerPool::Wait(std::size_t ticket) {
   std::unique_lock lock(mutex_);
   TEntry& entry = entries_.at(ticket);
-  if (entry.state == TState::kQueued) {
-    entry.state = TState::kRunning;
+  while (entry.state != TState::kDone) {
+    // The job itself if no thread has taken it, else the next queued one:
+    // the caller works rather than sleeps while the job runs elsewhere.
+    TEntry* job = entry.state == TState::kQueued ? &entry : nullptr;
+    if (job == nullptr) {
+      while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
+      if (next_ < entries_.size()) job = &entries_[next_++];
+    }
+    if (job == nullptr) {
+      finished_.wait(lock);
+      continue;
+    }
+    job->state = TState::kRunning;
     lock.unlock();
-    Run(entry, 0);
+    Run(*job, 0);
     lock.lock();
-    entry.state = TState::kDone;
-  } else {
-    finished_.wait(lock, [&] { return entry.state == TState::kDone; });
+    job->state = TState::kDone;
+    if (job != &entry) finished_.notify_all();
   }
   if (entry.error) std::rethrow_exception(std::exchange(entry.error, nullptr));
 }

@@ -44,8 +44,9 @@ class TWorkerPool {
   int Slots() const { return maxThreads_ + 1; }
   // Queues a job; the ticket names it for Wait.
   std::size_t Post(TJob job);
-  // Returns once the job has run, having run it here if no thread took it;
-  // rethrows what the job threw.
+  // Returns once the job has run, having run it here if no thread took it
+  // (and other queued jobs while a thread runs it); rethrows what the job
+  // threw.
   void Wait(std::size_t ticket);
 
  private:
