@@ -59,8 +59,9 @@ def program_path():
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, screen=SCREEN):
         self.window_manager = window_manager
+        self.screen = screen
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="vantorel-e2e-")
         self.display = None
@@ -106,7 +107,7 @@ class Desktop:
     def _start_x(self):
         read_end, write_end = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                     f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
                     env=dict(os.environ), pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

@@ -29,6 +29,24 @@ COLORREF ToColorRef(const QColor& color) {
              static_cast<BYTE>(color.blue()));
 }
 
+namespace {
+
+// Pixel art at whole multiples, each pixel a square of device pixels, so a
+// scaled desktop shows it sharp instead of smoothed.
+QIcon CrispIcon(const QImage& image) {
+  QIcon icon;
+  for (int scale = 1; scale <= 4; ++scale) {
+    QPixmap pixmap =
+        QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale,
+                                        Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    pixmap.setDevicePixelRatio(scale);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
 QIcon ToQIcon(const vcl::TIcon& icon) {
   if (icon.Width <= 0 || icon.Height <= 0 ||
       icon.Pixels.size() < static_cast<std::size_t>(icon.Width) * icon.Height) {
@@ -39,7 +57,7 @@ QIcon ToQIcon(const vcl::TIcon& icon) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < icon.Width; ++x) row[x] = icon.Pixels[y * icon.Width + x];
   }
-  return QIcon(QPixmap::fromImage(image));
+  return CrispIcon(image);
 }
 
 QIcon GlyphToQIcon(HBITMAP glyph) {
@@ -59,7 +77,7 @@ QIcon GlyphToQIcon(HBITMAP glyph) {
       row[x] = rgb == transparent ? 0u : 0xFF000000u | rgb;
     }
   }
-  return QIcon(QPixmap::fromImage(image));
+  return CrispIcon(image);
 }
 
 QFont ToQFont(const vcl::TFont& font) {
