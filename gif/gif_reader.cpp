@@ -195,6 +195,8 @@ class TBlockWalk {
   std::uint64_t unpostedPixels_ = 0;
   std::uint64_t inFlightPixels_ = 0;
   gif::TWorkerPool pool_;
+  // In flight: a few frames a thread, or more while they are small.
+  const std::size_t windowFrames_ = 2 * static_cast<std::size_t>(pool_.Slots());
   const std::uint64_t windowPixels_ = 4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots());
 };
 
@@ -323,7 +325,7 @@ bool TBlockWalk::ReadImage() {
   // The frames in flight count as made; near the bound fewer are let in,
   // down to none, when the check is that of a frame read on its own.
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  while ((!inFlight_.empty() && inFlightPixels_ + pixels > windowPixels_) ||
+  while ((inFlight_.size() >= windowFrames_ && inFlightPixels_ + pixels > windowPixels_) ||
          (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
                                       image_.FImageDC, image_.FMaskDC)))
     FinishOldest();

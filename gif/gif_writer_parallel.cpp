@@ -70,7 +70,7 @@ class TParallelWriter {
       TFrameWork& w = Work(k);
       w.input = &Input(k);
       w.area = static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Width())) *
-                 static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Height()));
+               static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Height()));
     }
   }
 
@@ -218,11 +218,13 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   post();
 }
 
+// A few frames a thread, or more while they are small.
 int TParallelWriter::WindowEnd(int k) {
+  const int frames = 2 * pool_.Slots();
   std::uint64_t pixels = 0;
   for (int j = k; j <= count_; ++j) {
     pixels += Work(j).area;
-    if (pixels > windowPixels_) return std::max(k, j - 1);
+    if (pixels > windowPixels_ && j - k >= frames) return j - 1;
   }
   return count_;
 }
