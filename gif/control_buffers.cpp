@@ -10,10 +10,6 @@ HBITMAP BitmapOf(HDC dc) {
   return dc ? gdi::CurrentBitmap(dc) : HBITMAP();
 }
 
-gdi::BitmapState StateOf(HDC dc) {
-  return gdi::GetBitmapState(BitmapOf(dc));
-}
-
 bool Empty(const RECT& r) {
   return r.left >= r.right || r.top >= r.bottom;
 }
@@ -56,15 +52,6 @@ void TControlBuffers::GrabBackground(HDC canvas, const RECT& clip) {
   if (!Back) return;
   BitBlt(Back, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, canvas,
          clip.left, clip.top, SRCCOPY);
-}
-
-bool TControlBuffers::KeepsStretched(HDC canvas, int width, int height, int imageWidth,
-                                     int imageHeight) {
-  const gdi::BitmapState image = StateOf(Image);
-  return image.bitsPerPixel == 32 && image.width == imageWidth && image.height == imageHeight &&
-         StateOf(canvas).bitsPerPixel == 32 &&
-         std::int64_t{imageWidth} * imageHeight > std::int64_t{width} * height &&
-         PrepareScratch(canvas, width, height) && StateOf(Scratch()).bitsPerPixel == 32;
 }
 
 RECT TControlBuffers::ChangedTarget(int w, int h, int imageWidth, int imageHeight,

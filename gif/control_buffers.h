@@ -103,6 +103,17 @@ std::optional<RECT> TControlBuffers::RecomposeScratch(TPaintKey key, Compose com
   return known ? std::optional<RECT>(r) : std::nullopt;
 }
 
+// Inline, as the tick's painting had it.
+inline bool TControlBuffers::KeepsStretched(HDC canvas, int width, int height, int imageWidth,
+                                            int imageHeight) {
+  const gdi::BitmapState image = gdi::GetBitmapState(gdi::CurrentBitmap(Image));
+  return image.bitsPerPixel == 32 && image.width == imageWidth && image.height == imageHeight &&
+         gdi::GetBitmapState(gdi::CurrentBitmap(canvas)).bitsPerPixel == 32 &&
+         std::int64_t{imageWidth} * imageHeight > std::int64_t{width} * height &&
+         PrepareScratch(canvas, width, height) &&
+         gdi::GetBitmapState(gdi::CurrentBitmap(Scratch())).bitsPerPixel == 32;
+}
+
 inline void TControlBuffers::ShowImage(HDC canvas, int x, int y, int imageWidth, int imageHeight) {
   const bool known = paint_.Changes.Known(Image, Mask);
   const RECT r = ChangedTarget(imageWidth, imageHeight, imageWidth, imageHeight, false);
