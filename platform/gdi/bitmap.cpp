@@ -114,6 +114,37 @@ bool MakeDirect(Bitmap& bitmap) {
   return true;
 }
 
+bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size_t sy) {
+  const std::size_t stride = StrideFor(bitmap.width, kIndexed);
+  const std::size_t bytes = PixelBytes(bitmap.width, bitmap.height, kIndexed);
+  if (bytes == 0) return false;
+  // Indexed already at this size (the composite of the last frame): in place.
+  PixelStorage fresh;
+  if (!bitmap.Indexed()) {
+    if (!ReserveMemory(bytes)) return false;
+    fresh = PixelStorage(AllocateBlock(bytes, false), FreeDeleter{bytes});
+    if (!fresh) {
+      ReleaseMemory(bytes);
+      return false;
+    }
+  }
+  std::uint8_t* to = fresh ? fresh.get() : bitmap.pixels.get();
+  const auto width = static_cast<std::size_t>(bitmap.width);
+  for (int y = 0; y < bitmap.height; ++y) {
+    std::memcpy(to + stride * static_cast<std::size_t>(y),
+                source.Row(static_cast<int>(sy) + y) + sx, width);
+  }
+  if (fresh) {
+    ReleaseMemory(bitmap.reserved);
+    bitmap.pixels = std::move(fresh);
+    bitmap.reserved = bytes;
+    bitmap.stride = stride;
+    bitmap.bitsPerPixel = kIndexed;
+  }
+  bitmap.table = source.table;
+  return true;
+}
+
 }  // namespace gdi::detail
 
 using gdi::detail::Bitmap;
@@ -175,6 +206,7 @@ BitmapView ViewBitmap(HBITMAP handle) {
   view.stride = bitmap->stride;
   view.bits = bitmap->pixels.get();
   ++bitmap->version;  // the view may be written through
+  bitmap->wholeCopyLast = false;
   return view;
 }
 

@@ -26,6 +26,7 @@ bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (box.Empty() || bitmap.stock) return true;
   if (!MakeDirect(bitmap)) return false;
   ++bitmap.version;
+  bitmap.wholeCopyLast = false;
   const auto x = static_cast<std::size_t>(box.left);
   const auto n = static_cast<std::size_t>(box.right - box.left);
   for (auto y = box.top; y < box.bottom; ++y) {
@@ -78,9 +79,21 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   if (box.Empty() || target.bitmap->stock) return TRUE;
 
   Bitmap& db = *target.bitmap;
+  // An indexed picture copied over the whole of a colour bitmap (a frame
+  // over the whole composite): the bitmap takes its indices, a quarter of
+  // the bytes to write. Surfaces stay 32-bit for presenting.
+  const bool wholeCopy = *op == gdi::kernels::Rop::kCopy && sb.Indexed() && &sb != &db &&
+                         db.Format() == 32 && db.surfaceUsers == 0 && box.left == 0 &&
+                         box.top == 0 && box.right == db.width && box.bottom == db.height;
+  if (wholeCopy && (db.Indexed() || db.wholeCopyLast) &&
+      TakeIndices(db, sb, static_cast<std::size_t>(offX), static_cast<std::size_t>(offY))) {
+    ++db.version;
+    return TRUE;
+  }
   // Before the source's format is read: they may be one bitmap.
   if (!MakeDirect(db)) return FALSE;
   ++db.version;
+  db.wholeCopyLast = wholeCopy;
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);
@@ -136,6 +149,7 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
     return separately();
   }
   ++db.version;
+  db.wholeCopyLast = false;
   const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
   const auto dx = static_cast<std::size_t>(mBox.left);
   const kernels::RowRun run{db.Row(static_cast<int>(mBox.top)), db.stride,

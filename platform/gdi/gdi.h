@@ -185,7 +185,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // all bitmaps of an equal table; a picture whose 32-bit pixels would take no
 // more is kept plain); every blit,
 // stretch, GetDIBits and view reads it through that table, so it holds the
-// same 32-bit pixels as any colour bitmap. The first call that draws into
+// same 32-bit pixels as any colour bitmap. A SRCCOPY of such a bitmap over
+// the whole of another colour bitmap (not a surface) makes that one hold the
+// indices too. The first call that draws into
 // it, or views it, makes it a plain 32-bit bitmap (which the memory bound
 // must then hold; refused, that call fails and nothing changes).
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,

@@ -43,6 +43,10 @@ struct Bitmap {
   bool stock = false;               // the shared default 1 x 1 mono bitmap
   std::uint64_t version = 0;        // bumped whenever the pixels may change
   SharedTable table;                // kIndexed only
+  // The last drawing into it was a copy of an indexed picture over all of
+  // it: the next such copy takes the indices (one alone does not, so a
+  // composite that full and partial frames take turns in stays 32-bit).
+  bool wholeCopyLast = false;
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
   // The format callers see: 1 or 32.
@@ -146,6 +150,12 @@ long LivePaletteCount();
 // bitmap takes its table.
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true,
                   SharedTable table = nullptr);
+
+// Makes `bitmap` (colour, not a surface) hold the indices of `source`'s
+// pixels [sx, sx + width) x [sy, sy + height) with its table: a copy of an
+// indexed picture over the whole of a bitmap writes a byte a pixel. False,
+// nothing changed, when the memory bound or the system refuses.
+bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size_t sy);
 
 // An equal table some bitmap holds now (the frames of an animation mostly
 // share one), or null.

@@ -149,6 +149,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   // Before the source's format is read: they may be one bitmap.
   if (!MakeDirect(db)) return FALSE;
   ++db.version;
+  db.wholeCopyLast = false;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
   StretchScratch& scratch = Scratch();
@@ -169,6 +170,29 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   if (&sb == &db) copy.emplace(sb, srcTop, srcBottom);
   const auto firstX = static_cast<std::size_t>(cols.first.front());
   const auto lastX = static_cast<std::size_t>(cols.last.back());
+  if (sb.Indexed() && rows.single && cols.single) {
+    // One source pixel a destination pixel (growing, or COLORONCOLOR): each
+    // looked up as it is sampled, nothing else read.
+    if (scratch.stretched.size() < n) scratch.stretched.resize(n);
+    std::uint32_t* out = scratch.stretched.data();
+    const std::uint32_t* lut = sb.table->data();
+    const std::int32_t* at = cols.first.data();
+    RowBlitter blitter(*op, db.bitsPerPixel, 32, PixelFromColorRef(target.dc->textColor),
+                       PixelFromColorRef(target.dc->bkColor),
+                       PixelFromColorRef(source.dc->bkColor));
+    for (std::size_t r = 0; r < rows.Size();) {
+      const std::int32_t ya = rows.first[r];
+      std::size_t same = r + 1;
+      while (same < rows.Size() && rows.first[same] == ya) ++same;
+      const std::uint8_t* row = sb.Row(ya);
+      for (std::size_t i = 0; i < n; ++i) out[i] = lut[row[at[i]]];
+      std::uint8_t* dRow = db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r)));
+      blitter.Rows({dRow, db.stride, reinterpret_cast<const std::uint8_t*>(out), 0, same - r}, dx,
+                   4 * n, 0, n);
+      r = same;
+    }
+    return TRUE;
+  }
   // An indexed source: only the rows the map reads, and their columns that
   // it reads, through the table once each (rows of the source's width, so
   // the map's columns apply as they are).

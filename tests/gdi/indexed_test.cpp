@@ -319,6 +319,43 @@ TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
   DeleteObject(surface);
 }
 
+// A second copy in a row of an indexed picture over the whole of a colour
+// bitmap leaves the bitmap at a byte a pixel with the same table; a copy of
+// part of it, or onto a surface, writes 32-bit pixels.
+TEST_F(Indexed, ACopyOverAWholeBitmapTakesTheIndices) {
+  std::mt19937 rng(6);
+  const RandomDib dib(rng, 40, 30, 8, true);
+  Twins src(dib);
+  MemoryBitmap whole(36, 20, 32), part(50, 20, 32);
+  const std::uint64_t version = gdi::GetBitmapState(whole.bitmap()).version;
+  const std::uint64_t before = gdi::LiveMemory();
+  ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 1, 1, SRCCOPY));
+  EXPECT_EQ(gdi::LiveMemory(), before);
+  ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 3, 5, SRCCOPY));
+  EXPECT_EQ(gdi::LiveMemory(), before - 4 * 36 * 20 + 36 * 20);
+  EXPECT_NE(gdi::GetBitmapState(whole.bitmap()).version, version);
+  ASSERT_TRUE(BitBlt(part.dc(), -2, 0, 50, 20, src.indexedDc, 0, 0, SRCCOPY));
+  EXPECT_EQ(gdi::LiveMemory(), before - 4 * 36 * 20 + 36 * 20);
+  std::vector<std::uint32_t> expected(36 * 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 36; ++x) expected[y * 36 + x] = dib.expected[(y + 5) * 40 + x + 3];
+  EXPECT_EQ(ReadDib(whole.bitmap(), 36, 20), expected);
+  // Again in place, then drawn into: plain with the pixels of both.
+  ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 0, 0, SRCCOPY));
+  ASSERT_TRUE(PatBlt(whole.dc(), 0, 0, 1, 1, WHITENESS));
+  EXPECT_EQ(gdi::LiveMemory(), before);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 36; ++x) expected[y * 36 + x] = dib.expected[y * 40 + x];
+  expected[0] = 0xFFFFFF;
+  EXPECT_EQ(ReadDib(whole.bitmap(), 36, 20), expected);
+  const HBITMAP surface = CreateBitmap(36, 20, 1, 32, nullptr);
+  const HDC dc = gdi::CreateSurfaceDC(surface);
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(BitBlt(dc, 0, 0, 36, 20, src.indexedDc, 0, 0, SRCCOPY));
+  EXPECT_EQ(gdi::LiveMemory(), before + 4 * 36 * 20);
+  DeleteDC(dc);
+  DeleteObject(surface);
+}
+
 // Made plain it must fit the bound beside its indices: refused, the drawing
 // call fails and the picture stays as it was.
 TEST_F(Indexed, ADrawingTheBoundRefusesFailsAndKeepsThePicture) {
