@@ -53,9 +53,11 @@ std::size_t TWorkerPool::Post(TJob job) {
     std::lock_guard lock(mutex_);
     ticket = entries_.size();
     entries_.push_back({std::move(job), TState::kQueued, nullptr});
-    // A thread for each job but one, which the caller runs when it waits,
-    // so that a single job starts none; idle threads wait for more.
-    start = static_cast<int>(threads_.size()) < maxThreads_ && ticket > threads_.size();
+    // Another thread only while none is idle and more jobs wait than the
+    // caller runs when it waits: a single job, or jobs done as fast as they
+    // come, start none (starting one costs as much as a small frame).
+    start = static_cast<int>(threads_.size()) < maxThreads_ && idle_ == 0 &&
+            entries_.size() - next_ >= 2;
   }
   posted_.notify_one();
   if (start) {
@@ -110,7 +112,9 @@ void TWorkerPool::Work(int slot) {
     while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
     if (stop_) return;
     if (next_ == entries_.size()) {
+      ++idle_;
       posted_.wait(lock);
+      --idle_;
       continue;
     }
     TEntry& entry = entries_[next_++];

@@ -65,6 +65,7 @@ class TWorkerPool {
   std::condition_variable finished_;
   std::deque<TEntry> entries_;  // by ticket; elements never move
   std::size_t next_ = 0;        // entries before it are taken
+  int idle_ = 0;                // threads waiting for a job
   bool stop_ = false;
   int maxThreads_;
   std::vector<std::thread> threads_;
