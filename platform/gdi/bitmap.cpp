@@ -8,6 +8,7 @@
 
 #include "platform/gdi/block_cache.h"
 #include "platform/gdi/kernels.h"
+#include "platform/gdi/kernels_lookup.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
@@ -95,13 +96,18 @@ bool MakeDirect(Bitmap& bitmap) {
   }
   const auto width = static_cast<std::size_t>(bitmap.width);
   const std::uint32_t* lut = bitmap.table->data();
+  kernels::LutPlanes planes;
+  const bool permute = width * static_cast<std::size_t>(bitmap.height) >= kernels::kPlanesFrom &&
+                       kernels::HasByteLookup();
+  if (permute) kernels::MakePlanes(lut, planes);
+  const kernels::LutPlanes* through = permute ? &planes : nullptr;
   if (bitmap.stride == width) {
-    kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(pixels), bitmap.pixels.get(),
-                           width * static_cast<std::size_t>(bitmap.height), lut);
+    kernels::LookupRow(reinterpret_cast<std::uint32_t*>(pixels), bitmap.pixels.get(),
+                       width * static_cast<std::size_t>(bitmap.height), lut, through);
   } else {
     for (int y = 0; y < bitmap.height; ++y) {
-      kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(pixels) + width * y, bitmap.Row(y),
-                             width, lut);
+      kernels::LookupRow(reinterpret_cast<std::uint32_t*>(pixels) + width * y, bitmap.Row(y), width,
+                         lut, through);
     }
   }
   const std::size_t old = bitmap.reserved;

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/index_words.h"
 #include "platform/gdi/kernels.h"
+#include "platform/gdi/kernels_lookup.h"
 #include "platform/gdi/rop_ops.h"
 #include "platform/gdi/simd.h"
 
@@ -18,11 +19,24 @@ constexpr std::size_t kChunk = 256;
 
 template <class Op>
 GDI_INLINE void IndexedRopT(const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
-                            const std::uint32_t* lut) {
+                            const std::uint32_t* lut, const LutPlanes* planes) {
   alignas(32) std::uint32_t colours[kChunk];
   for (std::size_t k = 0; k < rows.count; ++k) {
     auto* __restrict d = reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx;
     const std::uint8_t* s = rows.s + k * rows.sStride + sx;
+    if (planes != nullptr) {
+      if constexpr (!Op::kReadsDestination) {
+        LookupRow(d, s, n, lut, planes);
+      } else {
+        for (std::size_t done = 0; done < n; done += kChunk) {
+          const std::size_t count = std::min(kChunk, n - done);
+          LookupRow(colours, s + done, count, lut, planes);
+          std::uint32_t* __restrict out = d + done;
+          for (std::size_t i = 0; i < count; ++i) out[i] = Op::Apply(out[i], colours[i]);
+        }
+      }
+      continue;
+    }
     if constexpr (!Op::kReadsDestination) {
       // Runs of 32 equal indices filled, what lies between looked up in one call.
       std::size_t from = 0, i = 0;
@@ -45,19 +59,19 @@ GDI_INLINE void IndexedRopT(const RowRun& rows, std::size_t dx, std::size_t sx, 
 }
 
 GDI_KERNEL void IndexedRopKernel(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx,
-                                 std::size_t n, const std::uint32_t* lut) {
+                                 std::size_t n, const std::uint32_t* lut, const LutPlanes* planes) {
   // A switch, not ops::Dispatch: the loops must be inlined into each build.
   switch (op) {
     case Rop::kCopy:
-      return IndexedRopT<ops::Copy>(rows, dx, sx, n, lut);
+      return IndexedRopT<ops::Copy>(rows, dx, sx, n, lut, planes);
     case Rop::kAnd:
-      return IndexedRopT<ops::And>(rows, dx, sx, n, lut);
+      return IndexedRopT<ops::And>(rows, dx, sx, n, lut, planes);
     case Rop::kXor:
-      return IndexedRopT<ops::Xor>(rows, dx, sx, n, lut);
+      return IndexedRopT<ops::Xor>(rows, dx, sx, n, lut, planes);
     case Rop::kAndNot:
-      return IndexedRopT<ops::AndNot>(rows, dx, sx, n, lut);
+      return IndexedRopT<ops::AndNot>(rows, dx, sx, n, lut, planes);
     case Rop::kOr:
-      return IndexedRopT<ops::Or>(rows, dx, sx, n, lut);
+      return IndexedRopT<ops::Or>(rows, dx, sx, n, lut, planes);
     default:
       return;
   }
@@ -68,7 +82,11 @@ GDI_KERNEL void IndexedRopKernel(Rop op, const RowRun& rows, std::size_t dx, std
 void IndexedRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
                 const std::uint32_t* lut) {
   if (n == 0) return;
-  IndexedRopKernel(op, rows, dx, sx, n, lut);
+  // Byte permutes where the processor has them and the blit is large enough.
+  LutPlanes planes;
+  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasByteLookup();
+  if (permute) MakePlanes(lut, planes);
+  IndexedRopKernel(op, rows, dx, sx, n, lut, permute ? &planes : nullptr);
 }
 
 }  // namespace gdi::kernels

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi/index_words.h"
+#include "platform/gdi/kernels_lookup.h"
 #include "platform/gdi/mono_words.h"
 #include "platform/gdi/simd.h"
 
@@ -66,9 +67,9 @@ GDI_KERNEL void MaskedXorKernel(const RowRun& rows, std::size_t dx, std::size_t 
 // premultiplied picture holds where it is transparent) changes nothing, and
 // an opaque one that clears the destination is the lookup alone.
 GDI_KERNEL void MaskedXorIndexedKernel(const RowRun& rows, std::size_t dx, std::size_t cx,
-                                       const MaskRun& mask, std::size_t n,
-                                       const std::uint32_t* lut) {
-  alignas(32) std::uint32_t colours[32];
+                                       const MaskRun& mask, std::size_t n, const std::uint32_t* lut,
+                                       const LutPlanes* planes) {
+  alignas(64) std::uint32_t colours[64];
   const bool clearKeeps = (mask.one & kWhitePixel) == kWhitePixel;
   const bool opaqueClears = mask.zero == 0;
   for (std::size_t k = 0; k < rows.count; ++k) {
@@ -76,6 +77,20 @@ GDI_KERNEL void MaskedXorIndexedKernel(const RowRun& rows, std::size_t dx, std::
     const std::uint8_t* s = rows.s + k * rows.sStride + cx;
     const std::uint8_t* m = mask.m + k * mask.mStride;
     std::size_t i = 0;
+    // With byte permutes: 64 pixels (two words of the mask) a step.
+    for (; planes != nullptr && i + 64 <= n; i += 64) {
+      const std::uint32_t w0 = FetchInside(m, mask.mx + i);
+      const std::uint32_t w1 = FetchInside(m, mask.mx + i + 32);
+      if (w0 == ~0u && w1 == ~0u && clearKeeps && OneIndex(s + i) && OneIndex(s + i + 32) &&
+          s[i] == s[i + 32] && lut[s[i]] == 0)
+        continue;
+      if ((w0 | w1) == 0 && opaqueClears) {
+        Lookup64(d + i, s + i, 1, *planes);
+        continue;
+      }
+      Lookup64(colours, s + i, 1, *planes);
+      MaskedXorRow(d + i, colours, m, mask.mRowBytes, mask.mx + i, 64, mask.zero, mask.one);
+    }
     for (; i + 32 <= n; i += 32) {
       const std::uint32_t w = FetchInside(m, mask.mx + i);
       const bool one = OneIndex(s + i);
@@ -101,7 +116,11 @@ GDI_KERNEL void MaskedXorIndexedKernel(const RowRun& rows, std::size_t dx, std::
 void MaskedXorIndexedRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
                           std::size_t n, const std::uint32_t* lut) {
   if (n == 0) return;
-  MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut);
+  // Byte permutes where the processor has them and the blit is large enough.
+  LutPlanes planes;
+  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasByteLookup();
+  if (permute) MakePlanes(lut, planes);
+  MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut, permute ? &planes : nullptr);
 }
 
 void MaskedXorRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,

@@ -268,6 +268,40 @@ TEST_F(Indexed, EveryBlitFromOneGivesWhatItsPlainTwinGives) {
   }
 }
 
+// Large blits, which look indices up 64 at a time where the processor can:
+// the same pixels as the plain twin's, at any offset.
+TEST_F(Indexed, LargeBlitsGiveWhatThePlainTwinGives) {
+  std::mt19937 rng(21);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const RandomDib dib(rng, 333, 41, 8, true);
+  Twins src(dib);
+  static constexpr DWORD kRops[] = {SRCCOPY, SRCAND, SRCINVERT, DSTANDNOTSRC};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    MemoryBitmap fromIndexed(300, 40, 32), fromPlain(300, 40, 32), mask(320, 40, 1);
+    FillRandom(fromPlain.bitmap(), rng);
+    FillRandom(mask.bitmap(), rng);
+    BitBlt(fromIndexed.dc(), 0, 0, 300, 40, fromPlain.dc(), 0, 0, SRCCOPY);
+    const int x = uniform(-20, 20), sx = uniform(0, 30), mx = uniform(0, 20);
+    const DWORD rop = kRops[uniform(0, 3)];
+    const bool masked = uniform(0, 1) == 0;
+    for (auto [d, s] :
+         {std::pair{fromPlain.dc(), src.plainDc}, {fromIndexed.dc(), src.indexedDc}}) {
+      if (masked) {
+        gdi::MaskedXorBlt(d, x, 0, 300, 40, mask.dc(), mx, 0, s, sx, 0);
+      } else {
+        BitBlt(d, x, 0, 300, 40, s, sx, 0, rop);
+      }
+    }
+    ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(fromIndexed.bitmap())), "");
+  }
+  // Made plain in one call of the whole picture.
+  const HBITMAP viewed = dib.Make();
+  ASSERT_NE(gdi::ViewBitmap(viewed).bits, nullptr);
+  EXPECT_EQ(ReadDib(viewed, 333, 41), dib.expected);
+  DeleteObject(viewed);
+}
+
 // Drawing into one, or viewing it, makes it plain first: the pixels are
 // then what the twin holds after the same call, and the version moves.
 TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
