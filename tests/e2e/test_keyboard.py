@@ -1,7 +1,8 @@
 """The program by keyboard, as the platform's push buttons behave: Space and
 Enter click the focused button, which shows a focus frame from the moment
 its window opens; Shift+F10 opens the menu as the Menu key does; the access
-letters of the shutdown bar work."""
+letters of the shutdown bar work; the window manager's close (Alt+F4) ends
+the program as "Close" does."""
 
 import unittest
 
@@ -87,6 +88,14 @@ class KeyboardTest(ProgramTest):
         wait_until(lambda: d.calls("Reboot"), "the reboot by its access letter")
         self.assertTrue(d.viewable(bar))
         self.assertProgramRunning()
+
+    def test_the_window_managers_close_ends_the_program(self):
+        # Alt+F4, which openbox turns into a close request to the window.
+        self.focus(self.gif)
+        self.desktop.key("alt+F4")
+        wait_until(lambda: self.program.poll() is not None, "the program's end")
+        self.assertEqual(self.program.returncode, 0)
+        self.assertEqual(self.desktop.all_calls(), [])
 
 
 if __name__ == "__main__":
