@@ -87,7 +87,7 @@ class TColumnFitter : public QObject {
     const QFontMetrics metrics(view->font());
     const QLocale locale = QLocale::system();
     const std::array<QString, 3> samples{
-        locale.formattedDataSize(1023 * 1024 * 1024 + 1000 * 1024 * 1024 / 100),
+        locale.formattedDataSize(qint64{1023} * 1024 + 1013),  // "1023.99 KiB"
         QStringLiteral("GIF image"),
         locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat)};
     const int padding = 3 * metrics.averageCharWidth();
