@@ -81,11 +81,13 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   Bitmap& db = *target.bitmap;
   // An indexed picture copied over the whole of a colour bitmap (a frame
   // over the whole composite): the bitmap takes its indices, a quarter of
-  // the bytes to write. Surfaces stay 32-bit for presenting.
+  // the bytes to write. Surfaces stay 32-bit for presenting. A bitmap never
+  // drawn into takes them at the first such copy (a new composite's fresh
+  // pages stay untouched), others at the second in a row.
   const bool wholeCopy = *op == gdi::kernels::Rop::kCopy && sb.Indexed() && &sb != &db &&
                          db.Format() == 32 && db.surfaceUsers == 0 && box.left == 0 &&
                          box.top == 0 && box.right == db.width && box.bottom == db.height;
-  if (wholeCopy && (db.Indexed() || db.wholeCopyLast) &&
+  if (wholeCopy && (db.Indexed() || db.wholeCopyLast || db.version == 0) &&
       TakeIndices(db, sb, static_cast<std::size_t>(offX), static_cast<std::size_t>(offY))) {
     ++db.version;
     return TRUE;

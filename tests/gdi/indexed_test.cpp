@@ -353,9 +353,10 @@ TEST_F(Indexed, DrawingIntoOneMakesItPlain) {
   DeleteObject(surface);
 }
 
-// A second copy in a row of an indexed picture over the whole of a colour
-// bitmap leaves the bitmap at a byte a pixel with the same table; a copy of
-// part of it, or onto a surface, writes 32-bit pixels.
+// A copy of an indexed picture over the whole of a colour bitmap never
+// drawn into, or the second such copy in a row, leaves the bitmap at a byte
+// a pixel with the same table; a copy of part of it, or onto a surface,
+// writes 32-bit pixels.
 TEST_F(Indexed, ACopyOverAWholeBitmapTakesTheIndices) {
   std::mt19937 rng(6);
   const RandomDib dib(rng, 40, 30, 8, true);
@@ -363,6 +364,11 @@ TEST_F(Indexed, ACopyOverAWholeBitmapTakesTheIndices) {
   MemoryBitmap whole(36, 20, 32), part(50, 20, 32);
   const std::uint64_t version = gdi::GetBitmapState(whole.bitmap()).version;
   const std::uint64_t before = gdi::LiveMemory();
+  ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 1, 1, SRCCOPY));
+  EXPECT_EQ(gdi::LiveMemory(), before - 4 * 36 * 20 + 36 * 20);
+  // Drawn into, it is plain again, and one copy alone keeps it so.
+  ASSERT_TRUE(PatBlt(whole.dc(), 0, 0, 1, 1, WHITENESS));
+  EXPECT_EQ(gdi::LiveMemory(), before);
   ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 1, 1, SRCCOPY));
   EXPECT_EQ(gdi::LiveMemory(), before);
   ASSERT_TRUE(BitBlt(whole.dc(), 0, 0, 36, 20, src.indexedDc, 3, 5, SRCCOPY));
