@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -82,6 +83,10 @@ TEST_F(QtBackendTest, OpenDialogListsGifFilesOfAnyCaseAndGivesTheFullPath) {
   EXPECT_FALSE(dialog->Execute());
   EXPECT_EQ(startedIn.toStdString(), dir.string());
   EXPECT_EQ(dialog->FileName(), (dir / "B.GIF").string());
+
+  // The program keeps no settings: the dialog stored nothing of its own.
+  const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+  EXPECT_FALSE(std::filesystem::exists(config / "QtProject.conf"));
 }
 
 class TimerBehind {

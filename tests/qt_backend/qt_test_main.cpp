@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // The user's configuration, where Qt's dialogs would keep what they store.
+  std::filesystem::create_directories(runtime / "config");
+  ::setenv("XDG_CONFIG_HOME", (runtime / "config").c_str(), 1);
   int qtArgc = 1;
   char name[] = "qt_backend_tests";
   char* qtArgv[] = {name, nullptr};

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 
@@ -28,6 +29,11 @@ TQtBackend::TQtBackend()
   QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
   // The layer ends the program when its main form closes.
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  // The program keeps no settings, and Qt's own file dialog would store its
+  // last folder, history and column widths in the user's configuration.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
   wake_->setSingleShot(true);
   wake_->setTimerType(Qt::PreciseTimer);
   TakeDesktopColors();
