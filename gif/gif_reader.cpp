@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -131,13 +133,21 @@ struct TInFlight {
   TReservation bitmaps;  // its picture and mask, not made yet
   TFrameDecode decode;
   std::uint64_t pixels = 0;
-  std::size_t ticket = 0;
+  std::size_t ticket = 0;  // kInline: decoded on the loading thread
 };
+
+constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 
 // Small frames are decoded a batch of about this many pixels to a job, so
 // that handing a job over costs little beside its work; the frames in
 // flight hold a few batches a thread.
 constexpr std::uint64_t kBatchPixels = 1 << 16;
+// With the default worker count, threads are started for a load only once
+// its frames reach this many pixels: below, the loading thread alone is
+// done sooner than with threads started for it (a fresh process pays for
+// each, and for the system's cross-core work on every unmap after). A
+// count chosen by SetWorkerCount is used from the first frame on.
+constexpr std::uint64_t kThreadsFrom = std::uint64_t{1} << 19;
 
 // One forward pass over the blocks after the screen descriptor: each turn
 // looks at the byte at the position and hands the block to its function,
@@ -194,20 +204,32 @@ class TBlockWalk {
   std::size_t unposted_ = 0;
   std::uint64_t unpostedPixels_ = 0;
   std::uint64_t inFlightPixels_ = 0;
-  gif::TWorkerPool pool_;
+  std::uint64_t readPixels_ = 0;
+  const std::uint64_t threadsFrom_ = gif::WorkerCountChosen() ? 0 : kThreadsFrom;
+  // Made once the frames read reach threadsFrom_ pixels.
+  std::optional<gif::TWorkerPool> pool_;
   // In flight: a few frames a thread, or more while they are small.
-  const std::size_t windowFrames_ = 2 * static_cast<std::size_t>(pool_.Slots());
-  const std::uint64_t windowPixels_ = 4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots());
+  std::size_t windowFrames_ = 2;
+  std::uint64_t windowPixels_ = 4 * kBatchPixels;
 };
 
 void TBlockWalk::PostBatch() {
   if (unposted_ == 0) return;
-  std::vector<TFrameDecode*> batch;
-  for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
-    batch.push_back(&inFlight_[i].decode);
-  const std::size_t ticket = pool_.Post([batch = std::move(batch)](int) {
-    for (TFrameDecode* d : batch) d->Run();
-  });
+  if (!pool_ && readPixels_ >= threadsFrom_) {
+    pool_.emplace();
+    const auto slots = static_cast<std::size_t>(pool_->Slots());
+    windowFrames_ = 2 * slots;
+    windowPixels_ = 4 * kBatchPixels * slots;
+  }
+  std::size_t ticket = kInline;
+  if (pool_) {
+    std::vector<TFrameDecode*> batch;
+    for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
+      batch.push_back(&inFlight_[i].decode);
+    ticket = pool_->Post([batch = std::move(batch)](int) {
+      for (TFrameDecode* d : batch) d->Run();
+    });
+  }
   for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
     inFlight_[i].ticket = ticket;
   unposted_ = 0;
@@ -217,7 +239,11 @@ void TBlockWalk::PostBatch() {
 void TBlockWalk::FinishOldest() {
   if (unposted_ == inFlight_.size()) PostBatch();
   TInFlight& oldest = inFlight_.front();
-  pool_.Wait(oldest.ticket);
+  if (oldest.ticket == kInline) {
+    oldest.decode.Run();
+  } else {
+    pool_->Wait(oldest.ticket);
+  }
   inFlightPixels_ -= oldest.pixels;
   oldest.bitmaps.Release();
   oldest.frame->EndRead(oldest.decode);
@@ -347,6 +373,7 @@ bool TBlockWalk::ReadImage() {
   SkipSubBlocks(p_, end_);
   job.pixels = pixels;
   inFlightPixels_ += pixels;
+  readPixels_ += pixels;
   ++unposted_;
   unpostedPixels_ += pixels;
   if (unpostedPixels_ >= kBatchPixels) PostBatch();

@@ -29,6 +29,10 @@ int WorkerCount() {
   return fallback;
 }
 
+bool WorkerCountChosen() {
+  return chosenCount.load(std::memory_order_relaxed) > 0;
+}
+
 void SetWorkerCount(int count) {
   chosenCount.store(count <= 0 ? 0 : std::min(count, kMaxWorkers), std::memory_order_relaxed);
 }

@@ -23,6 +23,8 @@ int WorkerCount();
 void SetWorkerCount(int count);
 // The default: the CPUs of the process's affinity, 1 .. kMaxWorkers.
 int DefaultWorkerCount();
+// Whether SetWorkerCount has chosen the count (else it is the default).
+bool WorkerCountChosen();
 
 // Runs posted jobs on threads of its own, started as jobs come (at most
 // `threads` of them), and on the calling thread when it waits for a job no

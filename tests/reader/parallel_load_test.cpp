@@ -87,6 +87,21 @@ TEST_F(ParallelLoad, CorpusAsOneThread) {
   }
 }
 
+// The default count decodes on the loading thread until the frames read
+// reach half a million pixels, then on threads: files below and across
+// that load as on one thread.
+TEST_F(ParallelLoad, DefaultCountAsOneThread) {
+  for (const char* name : {"muybridge.gif", "hippopotamus.masked-with-muybridge.gif"})
+    ExpectSameAsOneThread(ReadFile(CorpusFile(name)), {0});
+  GifBytes g;
+  g.Start(1, 1);
+  for (int i = 0; i < 40; ++i) {
+    g.Control(i % 4 == 0 ? 3 : 0, 1, i % 3 == 0 ? 1 : -1);
+    g.Frame(0, 0, 128, 120 + i, Ramp(128 * (120 + i), i));
+  }
+  ExpectSameAsOneThread(g.Trailer().bytes(), {0});
+}
+
 // Damaged copies of the animations: bytes changed (sub-block lengths,
 // codes, descriptors, extensions) and the data cut short.
 TEST_F(ParallelLoad, DamagedFilesAsOneThread) {
