@@ -67,8 +67,9 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
   cost.kept = picture + (transparent ? mono : 0);
   if (savesUnder) cost.saved = colour + mono;
   cost.kept += cost.saved;
-  cost.working = (width + 3) / 4 * 4 * height;
-  if (transparent) cost.working += (width + 31) / 32 * 4 * height;
+  const int w = static_cast<int>(width);  // a frame side is 16 bits
+  cost.working = std::uint64_t(gif::Stride8(w)) * height;
+  if (transparent) cost.working += std::uint64_t(gif::MaskStride(w)) * height;
   return cost;
 }
 
@@ -197,7 +198,7 @@ class TBlockWalk {
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
-  // Frames decoded on the workers, oldest first, the last `unposted_` of
+  // Frames read but not yet made, oldest first, the last `unposted_` of
   // them not handed over yet; declared before the pool, so that the workers
   // are joined before the buffers they write go, also when the walk fails.
   std::deque<TInFlight> inFlight_;

@@ -25,7 +25,6 @@ struct TFrameWork {
   // Calling thread.
   const TGIFEncodeFrame* input = nullptr;
   std::uint64_t area = 0;  // its pixels
-  bool fetched = false;
   bool readable = false;
   TFramePixels pixels;
   bool buildPosted = false;
@@ -175,7 +174,6 @@ bool TParallelWriter::Fetch(int k, bool ahead) {
     w.pixels = {};
     return false;
   }
-  w.fetched = true;
   return true;
 }
 

@@ -42,7 +42,7 @@ std::uint8_t* MapBlock(std::size_t bytes) {
   const std::size_t head =
       (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
   if (head != 0) munmap(start, head);
-  if (kHugePage - head != 0) munmap(start + head + size, kHugePage - head);
+  munmap(start + head + size, kHugePage - head);
   madvise(start + head, size, MADV_HUGEPAGE);
   return start + head;
 }

@@ -13,8 +13,9 @@
 namespace gdi::kernels {
 namespace {
 
-// The lookups stay scalar (Index8ToColor); the operation over a chunk looked
-// up into a row on the stack is a plain loop the compiler vectorises.
+// The lookups use byte permutes where the processor has them (Lookup64), else
+// stay scalar (Index8ToColor); the operation over a chunk looked up into a
+// row on the stack is a plain loop the compiler vectorises.
 constexpr std::size_t kChunk = 256;
 
 template <class Op>

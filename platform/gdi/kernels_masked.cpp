@@ -62,7 +62,8 @@ GDI_KERNEL void MaskedXorKernel(const RowRun& rows, std::size_t dx, std::size_t 
 }
 
 // Indices are looked up 32 at a time (a word of the mask) into a row on the
-// stack: the lookup stays scalar, the masked pass vectorised. The two common
+// stack (with byte permutes where the processor has them, else scalar), the
+// masked pass vectorised. The two common
 // words cost less: a clear one over pixels of one black index (what a
 // premultiplied picture holds where it is transparent) changes nothing, and
 // an opaque one that clears the destination is the lookup alone.

@@ -70,10 +70,12 @@ class ButtonWidget : public QPushButton {
   // Behind a modal form the button takes no input, yet it keeps its look:
   // the platform disables the owner window, not the controls on it.
   bool event(QEvent* event) override {
-    const vcl::TCustomForm* form = control_.Form();
-    if (form != nullptr && !form->Enabled() && IsInput(event->type())) {
-      event->accept();
-      return true;
+    if (IsInput(event->type())) {
+      const vcl::TCustomForm* form = control_.Form();
+      if (form != nullptr && !form->Enabled()) {
+        event->accept();
+        return true;
+      }
     }
     return QPushButton::event(event);
   }

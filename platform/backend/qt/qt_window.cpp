@@ -233,7 +233,7 @@ bool TQtWindow::PresentDirect(const QRect& area) {
     const QRect over = child->geometry() & area;
     if (over.isEmpty()) continue;
     const QImage* look = PaintedLook(*child);
-    if (look == nullptr || look->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (look == nullptr) return false;
     const QPoint origin = child->geometry().topLeft();
     for (int y = over.top(); y <= over.bottom(); ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(look->constScanLine(y - origin.y()));
