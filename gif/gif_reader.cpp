@@ -139,10 +139,7 @@ struct TInFlight {
 
 constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 
-// Small frames are decoded a batch of about this many pixels to a job, so
-// that handing a job over costs little beside its work; the frames in
-// flight hold a few batches a thread.
-constexpr std::uint64_t kBatchPixels = 1 << 16;
+using gif::kBatchPixels;
 // With the default worker count, threads are started for a load only once
 // its frames reach this many pixels: below, the loading thread alone is
 // done sooner than with threads started for it (a fresh process pays for

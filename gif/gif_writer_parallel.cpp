@@ -45,10 +45,7 @@ struct TFrameWork {
   std::vector<std::uint8_t> data;  // the image data
 };
 
-// Small frames go a batch of about this many pixels to a job, so that
-// handing a job over costs little beside its work; a few batches a thread
-// are in flight.
-constexpr std::uint64_t kBatchPixels = 1 << 16;
+using gif::kBatchPixels;
 
 constexpr std::uint32_t Key(const gif::TPaletteEntry& e) {
   return e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);

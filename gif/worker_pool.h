@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -14,6 +15,11 @@
 namespace gif {
 
 inline constexpr int kMaxWorkers = 16;
+
+// Small frames go a batch of about this many pixels to a job, so that
+// handing a job over costs little beside its work; the frames in flight
+// hold a few batches a thread.
+inline constexpr std::uint64_t kBatchPixels = 1 << 16;
 
 // Threads a load or an encode uses, the calling thread included: the CPUs
 // the process may run on (its affinity), at most kMaxWorkers, unless set.

@@ -212,7 +212,6 @@ BitmapView ViewBitmap(HBITMAP handle) {
   view.stride = bitmap->stride;
   view.bits = bitmap->pixels.get();
   ++bitmap->version;  // the view may be written through
-  bitmap->wholeCopyLast = false;
   return view;
 }
 

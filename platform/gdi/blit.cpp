@@ -26,7 +26,6 @@ bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (box.Empty() || bitmap.stock) return true;
   if (!MakeDirect(bitmap)) return false;
   ++bitmap.version;
-  bitmap.wholeCopyLast = false;
   const auto x = static_cast<std::size_t>(box.left);
   const auto n = static_cast<std::size_t>(box.right - box.left);
   for (auto y = box.top; y < box.bottom; ++y) {
@@ -87,7 +86,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   const bool wholeCopy = *op == gdi::kernels::Rop::kCopy && sb.Indexed() && &sb != &db &&
                          db.Format() == 32 && db.surfaceUsers == 0 && box.left == 0 &&
                          box.top == 0 && box.right == db.width && box.bottom == db.height;
-  if (wholeCopy && (db.Indexed() || db.wholeCopyLast || db.version == 0) &&
+  if (wholeCopy && (db.Indexed() || db.wholeCopyVersion == db.version) &&
       TakeIndices(db, sb, static_cast<std::size_t>(offX), static_cast<std::size_t>(offY))) {
     ++db.version;
     return TRUE;
@@ -95,7 +94,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   // Before the source's format is read: they may be one bitmap.
   if (!MakeDirect(db)) return FALSE;
   ++db.version;
-  db.wholeCopyLast = wholeCopy;
+  if (wholeCopy) db.wholeCopyVersion = db.version;
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
   const auto srcX = static_cast<std::size_t>(box.left + offX);
@@ -151,7 +150,6 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
     return separately();
   }
   ++db.version;
-  db.wholeCopyLast = false;
   const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
   const auto dx = static_cast<std::size_t>(mBox.left);
   const kernels::RowRun run{db.Row(static_cast<int>(mBox.top)), db.stride,

@@ -43,10 +43,12 @@ struct Bitmap {
   bool stock = false;               // the shared default 1 x 1 mono bitmap
   std::uint64_t version = 0;        // bumped whenever the pixels may change
   SharedTable table;                // kIndexed only
-  // The last drawing into it was a copy of an indexed picture over all of
-  // it: the next such copy takes the indices (one alone does not, so a
-  // composite that full and partial frames take turns in stays 32-bit).
-  bool wholeCopyLast = false;
+  // The version that the last copy of an indexed picture over all of it
+  // left: while it is current, the next such copy takes the indices (one
+  // alone does not, so a composite that full and partial frames take turns
+  // in stays 32-bit). Both start at 0: a bitmap never drawn into takes them
+  // at once.
+  std::uint64_t wholeCopyVersion = 0;
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
   // The format callers see: 1 or 32.

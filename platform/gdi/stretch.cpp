@@ -149,7 +149,6 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   // Before the source's format is read: they may be one bitmap.
   if (!MakeDirect(db)) return FALSE;
   ++db.version;
-  db.wholeCopyLast = false;
   const kernels::Rop combine = CombineFor(target.dc->stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
   StretchScratch& scratch = Scratch();
