@@ -2,10 +2,10 @@
 // attributes, viewport origin and clipping, live counts.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/saturate.h"
 
 namespace gdi::detail {
 namespace {
@@ -32,15 +32,11 @@ void EndDc(HDC handle, Dc& dc) {
   Dcs().Remove(handle.value);
 }
 
-LONG Saturate(std::int64_t v) {
-  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
-                                                    std::numeric_limits<LONG>::max()));
-}
-
 }  // namespace
 }  // namespace gdi::detail
 
 using namespace gdi::detail;
+using gdi::Saturate;
 
 HDC CreateCompatibleDC(HDC dc) {
   if (dc && FindDc(dc) == nullptr) return nullptr;

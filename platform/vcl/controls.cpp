@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "platform/gdi/saturate.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/backend.h"
 #include "platform/vcl/forms.h"
@@ -12,10 +12,7 @@
 namespace vcl {
 namespace {
 
-LONG Saturate(std::int64_t v) {
-  return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(),
-                                                    std::numeric_limits<LONG>::max()));
-}
+using gdi::Saturate;
 
 // The rectangle of `width` x `height` at `o`: bounds near the ends of the
 // int range must not overflow, and a negative extent makes it empty.
