@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/backend/qt/modal_loop.h"
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_convert.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/menus.h"
 
@@ -34,7 +34,7 @@ void RunDialog(TQtBackend& backend, QDialog& dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
   backend.PrepareTopLevel(dialog);
   dialog.open();
-  RunLayerLoopUntil([&] { return finished; });
+  if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return finished; });
   if (!finished) dialog.reject();
 }
 
@@ -130,7 +130,7 @@ vcl::TMenuItem* TQtBackend::TrackPopupMenu(vcl::TPopupMenu& menu, POINT screen) 
   bool closed = false;
   QObject::connect(&popup, &QMenu::aboutToHide, [&closed] { closed = true; });
   popup.popup(QPoint(screen.x, screen.y));
-  RunLayerLoopUntil([&] { return closed; });
+  if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return closed; });
   // A triggered action is reported after the menu hides.
   QCoreApplication::processEvents();
   if (!closed) popup.close();
