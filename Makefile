@@ -25,8 +25,10 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The package set of the goal asking (deb asks for its own, once).
+PROGRAM_DEPS = run
 configure-program:
-	./scripts/install-deps run
+	./scripts/install-deps $(PROGRAM_DEPS)
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF
 
@@ -35,8 +37,8 @@ run: configure-program
 	./scripts/run-vantorel $(BUILD)
 
 # The Debian package, in $(BUILD): vantorel_VERSION_ARCH.deb.
+deb: PROGRAM_DEPS = deb
 deb: configure-program
-	./scripts/install-deps deb
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
