@@ -2,16 +2,21 @@
 // then every frame composed as the animation does, the control repainted
 // after each in one display mode and size held through the pass (as ticks
 // do, so that what the painting keeps between ticks is used), and painted
-// in all of them at the end. Once the control is gone the gdi objects and
-// the live memory must be back where they were.
+// in all of them at the end. The third byte from the end chooses the worker
+// threads of the load: a load on several is checked against one on the
+// loading thread alone (result, status, frames, pictures and masks). Once
+// the control is gone the gdi objects and the live memory must be back
+// where they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "gif/gif_image.h"
+#include "gif/worker_pool.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/memory_budget.h"
@@ -86,9 +91,72 @@ vcl::TForm* Form() {
   return form;
 }
 
+// The worker count of the load from the third byte from the end: the
+// default (threads only for large loads), or one chosen, so that the frames
+// go to the workers from the first one.
+constexpr int kWorkerChoices[] = {0, 1, 2, 4};
+
+std::vector<std::uint32_t> Pixels(const vcl::TBitmap* bitmap) {
+  if (bitmap == nullptr || !bitmap->Handle()) return {};
+  const int w = bitmap->Width();
+  const int h = bitmap->Height();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  HDC screen = GetDC(0);
+  GetDIBits(screen, bitmap->Handle(), 0, static_cast<UINT>(h), pixels.data(), &info,
+            DIB_RGB_COLORS);
+  ReleaseDC(0, screen);
+  return pixels;
+}
+
+// What a caller sees of a load.
+struct TLoadResult {
+  bool loaded = false;
+  int status = 0;
+  std::vector<std::int64_t> fields;
+  std::vector<std::vector<std::uint32_t>> pictures;
+  bool operator==(const TLoadResult&) const = default;
+};
+
+bool Parse(TGIFImage& gif, const std::uint8_t* data, std::size_t size) {
+  gif.FStream->Clear();
+  gif.FStream->Write(data, size);
+  bool loaded = false;
+  try {
+    loaded = gif.ParseStream();
+  } catch (...) {
+    // As the load does: any error in the parse leaves the control cleared.
+  }
+  if (!loaded) gif.Clear();
+  return loaded;
+}
+
+TLoadResult Capture(const TGIFImage& gif, bool loaded) {
+  TLoadResult r{loaded, gif.FStatus, {gif.FFrameCount, gif.FImageWidth, gif.FImageHeight}, {}};
+  for (int k = 1; k <= gif.FFrameCount; ++k) {
+    const TFrame& f = *gif.Frame(k);
+    r.fields.insert(r.fields.end(), {f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FTransparent});
+    r.pictures.push_back(Pixels(f.FBitmap.get()));
+    r.pictures.push_back(Pixels(f.FMask.get()));
+  }
+  return r;
+}
+
+struct TWorkers {
+  explicit TWorkers(int count) { gif::SetWorkerCount(count); }
+  ~TWorkers() { gif::SetWorkerCount(0); }
+};
+
 void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
   auto* gif = vcl::Create<TGIFImage>(form);
   gif->SetParent(form);
+  const int workers = kWorkerChoices[size > 2 ? data[size - 3] & 3 : 0];
   // The options the load looks at, from the input's last byte (a trailer,
   // 0x3B, turns on AutoSize, Stretch, Tile and Center and leaves Visible on).
   const std::uint8_t options = size > 0 ? data[size - 1] : 0;
@@ -97,14 +165,21 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
   gif->SetTile((options & 8) != 0);
   gif->SetCenter((options & 16) != 0);
   gif->SetVisible((options & 4) == 0);
-  gif->FStream->Write(data, size);
-  bool loaded = false;
-  try {
-    loaded = gif->ParseStream();
-  } catch (...) {
-    // As the load does: any error in the parse leaves the control cleared.
+  TLoadResult alone;
+  if (workers > 1) {
+    const TWorkers one(1);
+    alone = Capture(*gif, Parse(*gif, data, size));
+    gif->Clear();
   }
-  if (!loaded) gif->Clear();
+  bool loaded;
+  {
+    const TWorkers chosen(workers);
+    loaded = Parse(*gif, data, size);
+  }
+  if (workers > 1 && !(Capture(*gif, loaded) == alone)) {
+    std::fprintf(stderr, "fuzz_parse: the load on %d workers differs from one on one\n", workers);
+    std::abort();
+  }
   const std::span<const int> shows = ShowsFor(*gif);
   // The mode held through the pass, from the byte before the options.
   const int held = shows[(size > 1 ? data[size - 2] : 0) % shows.size()];
