@@ -38,14 +38,22 @@ std::size_t PixelBytes(int width, int height, int bitsPerPixel) {
 
 }  // namespace
 
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed, SharedTable table) {
+bool Bitmap::Unwritten() const {
+  return IsZeroPages(pixels.get());
+}
+
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill, SharedTable table) {
   if (bitsPerPixel != 1 && bitsPerPixel != 32 && bitsPerPixel != kIndexed) return nullptr;
   if ((bitsPerPixel == kIndexed) != (table != nullptr)) return nullptr;
   const std::size_t bytes = PixelBytes(width, height, bitsPerPixel);
   if (bytes == 0) return nullptr;
   // Reserve first: a refused size costs no memory and no time.
   if (!ReserveMemory(bytes)) return nullptr;
-  auto* pixels = AllocateBlock(bytes, zeroed);
+  // From kPageBlocksFrom on, fresh blocks are untouched zero pages anyway.
+  std::uint8_t* pixels = nullptr;
+  if (fill == Fill::kZeroedLater && bitsPerPixel != kIndexed && bytes < kPageBlocksFrom)
+    pixels = const_cast<std::uint8_t*>(ZeroPages());
+  if (pixels == nullptr) pixels = AllocateBlock(bytes, fill != Fill::kUninitialised);
   if (pixels == nullptr) {
     ReleaseMemory(bytes);
     return nullptr;
@@ -86,6 +94,13 @@ SharedTable MakeTable(const ColorTable& table) {
 }
 
 bool MakeDirect(Bitmap& bitmap) {
+  if (bitmap.Unwritten()) {
+    // Reserved when it was made.
+    auto* pixels = AllocateBlock(bitmap.reserved, true);
+    if (pixels == nullptr) return false;
+    bitmap.pixels = PixelStorage(pixels, FreeDeleter{bitmap.reserved});
+    return true;
+  }
   if (!bitmap.Indexed()) return true;
   const std::size_t bytes = PixelBytes(bitmap.width, bitmap.height, 32);
   if (bytes == 0 || !ReserveMemory(bytes)) return false;
@@ -155,6 +170,7 @@ bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size
 
 using gdi::detail::Bitmap;
 using gdi::detail::DcKind;
+using gdi::detail::Fill;
 using gdi::detail::FindBitmap;
 using gdi::detail::FindDc;
 using gdi::detail::NewBitmap;
@@ -163,7 +179,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
   if (width < 0 || height < 0) return nullptr;
   if (width == 0 || height == 0) return NewBitmap(1, 1, 1);
-  const HBITMAP handle = NewBitmap(width, height, static_cast<int>(bitsPerPixel));
+  const HBITMAP handle = NewBitmap(width, height, static_cast<int>(bitsPerPixel),
+                                   bits == nullptr ? Fill::kZeroedLater : Fill::kUninitialised);
   if (!handle || bits == nullptr) return handle;
   Bitmap* bitmap = FindBitmap(handle);
   const std::size_t bytes = bitmap->stride * static_cast<std::size_t>(height);
@@ -186,7 +203,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     const Bitmap* selected = FindBitmap(d->bitmap);
     bpp = selected != nullptr ? selected->Format() : 1;
   }
-  return NewBitmap(width, height, bpp);
+  return NewBitmap(width, height, bpp, Fill::kZeroedLater);
 }
 
 BOOL DeleteObject(HBITMAP handle) {

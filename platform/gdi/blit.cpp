@@ -149,6 +149,7 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
       mBox.bottom != cBox.bottom) {
     return separately();
   }
+  if (!MakeDirect(db)) return FALSE;
   ++db.version;
   const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
   const auto dx = static_cast<std::size_t>(mBox.left);

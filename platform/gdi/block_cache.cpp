@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +76,9 @@ Cache& TheCache() {
   return cache;
 }
 
+// Set once ZeroPages has mapped them.
+std::atomic<const std::uint8_t*> g_zeroPages{nullptr};
+
 bool AllZero(const std::uint8_t* p, std::size_t bytes) {
   std::uint64_t any = 0;
   std::size_t i = 0;
@@ -132,6 +136,19 @@ void FreeBlock(std::uint8_t* block, std::size_t bytes) {
     }
   }
   ReleaseToSystem(block, bytes);
+}
+
+const std::uint8_t* ZeroPages() {
+  static const std::uint8_t* const pages = [] {
+    void* p = mmap(nullptr, kPageBlocksFrom, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    g_zeroPages = p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
+    return g_zeroPages.load();
+  }();
+  return pages;
+}
+
+bool IsZeroPages(const std::uint8_t* p) {
+  return p != nullptr && p == g_zeroPages.load(std::memory_order_relaxed);
 }
 
 void TrimBlockCache() {

@@ -21,6 +21,13 @@ void FreeBlock(std::uint8_t* block, std::size_t bytes);
 // Returns the kept blocks to the system.
 void TrimBlockCache();
 
+// Read-only zero pages, kPageBlocksFrom bytes (null when the system refuses):
+// the pixels of a zero-filled bitmap nobody has drawn into yet, which reading
+// maps no memory for. Writing them faults.
+const std::uint8_t* ZeroPages();
+// Whether `p` is those pages (without making them).
+bool IsZeroPages(const std::uint8_t* p);
+
 // Copies `bytes` from `from` into a zero-filled block at `to`, leaving out the
 // pages of `to` whose source bytes are all zero, so that they stay unmapped.
 void CopyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);

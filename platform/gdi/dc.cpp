@@ -173,8 +173,10 @@ namespace gdi {
 
 HDC CreateSurfaceDC(HBITMAP surface) {
   Bitmap* bitmap = FindBitmap(surface);
+  // A bitmap still on the zero pages gets pixels of its own at the first
+  // drawing, as any other.
   if (bitmap == nullptr || bitmap->stock || bitmap->Format() != 32 || bitmap->selectedInto != 0 ||
-      !MakeDirect(*bitmap)) {
+      !(bitmap->Unwritten() || MakeDirect(*bitmap))) {
     return nullptr;
   }
   bitmap->surfaceUsers++;

@@ -128,7 +128,7 @@ bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stri
 // memory (a frame whose data stopped early holds only what was decoded).
 HBITMAP IndexedFromDib(int width, int height, const BITMAPINFO& info, const void* bits,
                        SharedTable table, std::size_t dibStride) {
-  const HBITMAP handle = NewBitmap(width, height, kIndexed, true, std::move(table));
+  const HBITMAP handle = NewBitmap(width, height, kIndexed, Fill::kZeroed, std::move(table));
   if (!handle) return handle;
   Bitmap& bitmap = *FindBitmap(handle);
   const BITMAPINFOHEADER& format = info.bmiHeader;
@@ -213,7 +213,8 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                             std::move(table), dibStride);
     }
   }
-  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp, !covered);
+  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp,
+                                   covered ? Fill::kUninitialised : Fill::kZeroed);
   if (!handle || !initialise) return handle;
 
   Bitmap& bitmap = *FindBitmap(handle);

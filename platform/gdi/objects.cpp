@@ -8,6 +8,7 @@
 namespace gdi::detail {
 
 void FreeDeleter::operator()(std::uint8_t* p) const {
+  if (IsZeroPages(p)) return;  // shared, never freed
   FreeBlock(p, bytes);
 }
 

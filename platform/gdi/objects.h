@@ -51,6 +51,8 @@ struct Bitmap {
   std::uint64_t wholeCopyVersion = 0;
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
+  // Still on the shared read-only zero pages (Fill::kZeroedLater).
+  bool Unwritten() const;
   // The format callers see: 1 or 32.
   int Format() const { return bitsPerPixel == 1 ? 1 : 32; }
 
@@ -146,11 +148,20 @@ HPALETTE StockPalette();
 long LiveBitmapCount();
 long LivePaletteCount();
 
-// Creates a zero-filled bitmap after reserving its bytes; null on a bad size,
-// when the memory bound would be passed, or when allocation fails.
-// zeroed false: the caller overwrites every pixel at once. A kIndexed
-// bitmap takes its table.
-HBITMAP NewBitmap(int width, int height, int bitsPerPixel, bool zeroed = true,
+// How a new bitmap's pixels start.
+enum class Fill {
+  kZeroed,
+  // Zero, and nothing allocated or touched until a drawing needs the pixels
+  // (MakeDirect): a bitmap nobody draws into, or one taken over whole by a
+  // copy of indices, costs no page. Colour and mono bitmaps only.
+  kZeroedLater,
+  kUninitialised,  // the caller overwrites every pixel at once
+};
+
+// Creates a bitmap after reserving its bytes; null on a bad size, when the
+// memory bound would be passed, or when allocation fails. A kIndexed bitmap
+// takes its table.
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill = Fill::kZeroed,
                   SharedTable table = nullptr);
 
 // Makes `bitmap` (colour, not a surface) hold the indices of `source`'s
@@ -166,9 +177,11 @@ SharedTable FindTable(const ColorTable& table);
 // null when the bound refuses.
 SharedTable MakeTable(const ColorTable& table);
 
-// Turns an indexed bitmap into a plain 32-bit one with the same pixels (the
-// version stays: no pixel changes). True when the bitmap is not indexed (any
-// more); false, nothing changed, when the memory bound or the system refuses.
+// Makes the pixels writable in place: an indexed bitmap becomes a plain
+// 32-bit one with the same pixels, one still on the shared zero pages gets
+// zeroed pixels of its own (the version stays: no pixel changes). True when
+// that is done or not needed; false, nothing changed, when the memory bound
+// or the system refuses. Every drawing into a bitmap calls it first.
 bool MakeDirect(Bitmap& bitmap);
 
 // 0x00BBGGRR -> 0x00RRGGBB.

@@ -1,5 +1,8 @@
 // Handles, DCs, bitmaps and selection: the object rules of the platform.
+#include <algorithm>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "support.h"
 
@@ -144,6 +147,62 @@ TEST_F(Objects, ABitmapInAReusedBlockStartsBlackToo) {
     FillAll(b, 0xFFFFFF);
     DeleteObject(b);
   }
+  ReleaseDC(0, screen);
+}
+
+// New zero-filled bitmaps share zero pages until something draws into them;
+// each way of drawing gives the bitmap its own pixels and leaves the others
+// black, and the memory bound counts the same bytes throughout.
+TEST_F(Objects, DrawingIntoANewBitmapLeavesOtherNewBitmapsBlack) {
+  HDC screen = GetDC(0);
+  const auto blackByDibits = [&](HBITMAP b) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB};
+    std::vector<std::uint32_t> px(16 * 16, 1);
+    if (GetDIBits(screen, b, 0, 16, px.data(), &info, DIB_RGB_COLORS) != 16) return false;
+    return std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return p == 0; });
+  };
+  MemoryBitmap source(16, 16, 32);
+  FillAll(source.bitmap(), 0x123456);
+  MemoryBitmap mask(16, 16, 1);  // black: opaque everywhere
+  const std::vector<std::pair<const char*, void (*)(HDC, HDC, HDC)>> drawings = {
+      {"PatBlt", [](HDC d, HDC, HDC) { PatBlt(d, 0, 0, 16, 16, WHITENESS); }},
+      {"BitBlt", [](HDC d, HDC s, HDC) { BitBlt(d, 0, 0, 16, 16, s, 0, 0, SRCCOPY); }},
+      {"StretchBlt",
+       [](HDC d, HDC s, HDC) { StretchBlt(d, 0, 0, 16, 16, s, 0, 0, 8, 8, SRCCOPY); }},
+      {"MaskedXorBlt",
+       [](HDC d, HDC s, HDC m) { gdi::MaskedXorBlt(d, 0, 0, 16, 16, m, 0, 0, s, 0, 0); }},
+  };
+  for (const auto& [name, draw] : drawings) {
+    HBITMAP drawn = CreateCompatibleBitmap(screen, 16, 16);
+    HBITMAP other = CreateCompatibleBitmap(screen, 16, 16);
+    ASSERT_TRUE(drawn && other);
+    const std::size_t live = gdi::LiveMemory();
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP old = SelectObject(dc, drawn);
+    draw(dc, source.dc(), mask.dc());
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_NE(GetPixel(drawn, 5, 5), 0u) << name;
+    EXPECT_EQ(gdi::LiveMemory(), live) << name;
+    EXPECT_TRUE(blackByDibits(other)) << name;
+    HBITMAP later = CreateBitmap(16, 16, 1, 32, nullptr);
+    EXPECT_TRUE(blackByDibits(later)) << name;
+    DeleteObject(later);
+    DeleteObject(other);
+    DeleteObject(drawn);
+  }
+  HBITMAP viewed = CreateBitmap(16, 16, 1, 32, nullptr);
+  SetPixel(viewed, 3, 3, 0xFFFFFF);  // through a view
+  HBITMAP surface = CreateBitmap(16, 16, 1, 32, nullptr);
+  HDC surfaceDc = gdi::CreateSurfaceDC(surface);
+  PatBlt(surfaceDc, 0, 0, 4, 4, WHITENESS);
+  ReleaseDC(0, surfaceDc);
+  HBITMAP other = CreateBitmap(16, 16, 1, 32, nullptr);
+  EXPECT_EQ(GetPixel(viewed, 3, 3), 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(surface, 3, 3), 0xFFFFFFu);
+  EXPECT_TRUE(blackByDibits(other));
+  for (HBITMAP b : {viewed, surface, other}) DeleteObject(b);
   ReleaseDC(0, screen);
 }
 
