@@ -10,7 +10,9 @@
 //   qmovie: a QMovie on a 103 x 70 scaled QLabel, played two passes
 // Both gadgets run with the same Qt application and headless backend, so
 // their baselines match; figures are MiB above that baseline, and the
-// gadgets' whole resident memory beside.
+// gadgets' whole resident memory beside. Neither has a window, a display
+// connection or the open dialog: bench/desktop/memory_desktop.py measures the
+// real program on a display, as the user runs it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
