@@ -11,6 +11,10 @@ played a while, and broken down by what holds the pages.
 DIR holds pan-640x480x100.gif (bench/make-inputs DIR makes it); without it
 the corpus's muybridge.gif is the only row. --maps prints every mapping of
 more than 256 KiB resident of the last round.
+
+Library pages that another process on the machine maps too count in RSS
+but are not the program's to give back: "libs shared" shows them, PSS
+splits them among their users and "private" leaves them out.
 """
 
 import argparse
@@ -92,10 +96,15 @@ def breakdown(pid):
     sums = {c: 0 for c in CATEGORIES}
     libs = {}
     big = []
+    pss = private = shared_libs = 0
     for i, m in enumerate(maps):
         c = category(m, maps[i - 1] if i else None, maps[i + 1] if i + 1 < len(maps) else None)
         rss = m.get("Rss", 0)
         sums[c] += rss
+        pss += m.get("Pss", 0)
+        private += m.get("Private_Clean", 0) + m.get("Private_Dirty", 0)
+        if c == "libs":
+            shared_libs += m.get("Shared_Clean", 0) + m.get("Shared_Dirty", 0)
         if c == "libs":
             libs[os.path.basename(m["path"])] = libs.get(os.path.basename(m["path"]), 0) + rss
         if rss > 256:
@@ -104,7 +113,8 @@ def breakdown(pid):
         status = dict(line.split(":", 1) for line in f if ":" in line)
     rss = int(status["VmRSS"].split()[0])
     threads = int(status["Threads"])
-    return {"rss": rss, "threads": threads, "sums": sums, "libs": libs, "big": big}
+    return {"rss": rss, "threads": threads, "sums": sums, "libs": libs, "big": big, "pss": pss,
+            "private": private, "shared_libs": shared_libs}
 
 
 def measure(build, kind, path, seconds):
@@ -143,8 +153,9 @@ def main():
     mib = lambda kib: kib / 1024
     print(f"Resident MiB after {args.seconds:g} s playing, median of {args.rounds} rounds "
           "(breakdown: the median round)\n")
-    print("| row | player | RSS | threads | " + " | ".join(CATEGORIES) + " | ratio |")
-    print("|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|")
+    print("| row | player | RSS | threads | " + " | ".join(CATEGORIES) +
+          " | ratio | PSS | private | libs shared |")
+    print("|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|---|---|---|")
     for name, _ in rows:
         medians = {}
         for kind in KINDS:
@@ -155,7 +166,8 @@ def main():
             ratio = r["rss"] / medians["QMovie"]["rss"]
             cells = " | ".join(f"{mib(r['sums'][c]):.1f}" for c in CATEGORIES)
             print(f"| {name} | {kind} | {mib(r['rss']):.1f} | {r['threads']} | {cells} | "
-                  f"{ratio:.2f} |")
+                  f"{ratio:.2f} | {mib(r['pss']):.1f} | {mib(r['private']):.1f} | "
+                  f"{mib(r['shared_libs']):.1f} |")
     print("\nLargest libraries resident (MiB), first row:")
     for kind in KINDS:
         r = sorted(results[(rows[0][0], kind)], key=lambda r: r["rss"])[args.rounds // 2]

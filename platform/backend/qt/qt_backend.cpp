@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/backend/qt/idle_memory.h"
 #include "platform/backend/qt/logind.h"
 #include "platform/backend/qt/qt_control.h"
 #include "platform/backend/qt/qt_convert.h"
@@ -15,6 +16,10 @@
 
 namespace qtbackend {
 namespace {
+// Long enough after a menu or dialog for the command it ran to be done (a
+// load holds the loop, so the release waits for it anyway), short enough
+// that what the user sees is the settled program.
+constexpr int kReleaseDelayMs = 1000;
 // The program reads no command line: Qt gets only the program's name.
 int argc = 1;
 char programName[] = "vantorel";
@@ -25,6 +30,7 @@ TQtBackend::TQtBackend()
     : app_(QApplication::instance() == nullptr ? std::make_unique<QApplication>(argc, argv)
                                                : nullptr),
       wake_(std::make_unique<QTimer>()),
+      release_(std::make_unique<QTimer>()),
       start_(std::chrono::steady_clock::now()) {
   QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
   // The layer ends the program when its main form closes.
@@ -36,10 +42,16 @@ TQtBackend::TQtBackend()
   }
   wake_->setSingleShot(true);
   wake_->setTimerType(Qt::PreciseTimer);
+  release_->setSingleShot(true);
+  release_->setInterval(kReleaseDelayMs);
+  QObject::connect(release_.get(), &QTimer::timeout, [] { ReturnIdleMemory(); });
+  // Also once after start-up: its code and set-up are not used again.
+  release_->start();
   TakeDesktopColors();
 }
 
 TQtBackend::~TQtBackend() {
+  release_.reset();
   wake_.reset();
   app_.reset();
 }
@@ -106,6 +118,14 @@ void TQtBackend::SetApplicationIcon(const vcl::TIcon& icon) {
 
 void TQtBackend::AddWindow(TQtWindow* window) {
   windows_.push_back(window);
+}
+
+void TQtBackend::HoldIdleRelease() {
+  release_->stop();
+}
+
+void TQtBackend::ReleaseWhenIdle() {
+  release_->start();
 }
 
 void TQtBackend::RemoveWindow(TQtWindow* window) {

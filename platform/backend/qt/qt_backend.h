@@ -54,10 +54,16 @@ class TQtBackend : public vcl::TBackend {
   void PrepareTopLevel(QWidget& widget);
   void AddWindow(TQtWindow* window);
   void RemoveWindow(TQtWindow* window);
+  // A popup menu or dialog opens: what the last one left is not given back
+  // under it. Once it has closed, and the command it ran is done, the
+  // program gives back what it no longer uses (idle_memory.h).
+  void HoldIdleRelease();
+  void ReleaseWhenIdle();
 
  private:
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<QTimer> wake_;
+  std::unique_ptr<QTimer> release_;
   std::chrono::steady_clock::time_point start_;
   bool applicationHidden_ = false;
   std::vector<TQtWindow*> windows_;
