@@ -194,10 +194,10 @@ void TFrameDecode::Run() {
   gif::Decompress(position, end, params, indices.span(), stride8, maskBits.span(), maskStride);
 }
 
-void TFrame::EndRead(const TFrameDecode& decode) {
+void TFrame::EndRead(TFrameDecode& decode) {
   // A frame without pixels keeps its timing and disposal but no picture.
   if (FWidth == 0 || FHeight == 0) return;
-  MakeBitmaps(decode.indices.data(), decode.maskBits.data(), decode.colorBits);
+  MakeBitmaps(decode.indices, decode.maskBits.data(), decode.colorBits);
 }
 
 bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
@@ -247,7 +247,8 @@ void TFrame::MakeSavedBitmaps() {
   FSavedMask->SetHeight(FHeight);
 }
 
-void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits, int colorBits) {
+void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits, int colorBits) {
+  const std::uint8_t* indices = indexBuffer.data();
   const int stride8 = gif::Stride8(FWidth);
   const int maskStride = gif::MaskStride(FWidth);
   const int count = kPowersOfTwo[colorBits];
@@ -261,7 +262,7 @@ void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBi
                                                       FWidth, FHeight, FTransparentIndex)
                                        : Blacken::kNothing;
   SetBitmapFromDIB(*FBitmap, &info, indices, count, false,
-                   blacken == Blacken::kByTable ? FTransparentIndex : -1);
+                   blacken == Blacken::kByTable ? FTransparentIndex : -1, &indexBuffer);
   if (!FTransparent) return;
 
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, maskStride, 2);
@@ -280,7 +281,7 @@ void TFrame::MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBi
 }
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                              int count, bool monochrome, int blackIndex) {
+                              int count, bool monochrome, int blackIndex, vcl::TBuffer* taken) {
   DeleteObject(bitmap.ReleaseHandle());
   DeleteObject(bitmap.ReleasePalette());
   HDC screen = GetDC(0);
@@ -301,7 +302,13 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
     blackened.bmiColors[blackIndex] = {0, 0, 0, 0};
     pixels = &blackened;
   }
-  HBITMAP made = CreateDIBitmap(target, &pixels->bmiHeader, CBM_INIT, bits, pixels, DIB_RGB_COLORS);
+  HBITMAP made;
+  if (taken != nullptr && taken->data() == bits) {
+    const std::size_t bytes = taken->size();
+    made = gdi::CreateDIBitmapTaking(target, pixels, taken->Release(), bytes);
+  } else {
+    made = CreateDIBitmap(target, &pixels->bmiHeader, CBM_INIT, bits, pixels, DIB_RGB_COLORS);
+  }
   if (monochrome) DeleteDC(target);
   SelectPalette(screen, old, FALSE);
   // The platform's limits: a bitmap that cannot be made is out of memory.

@@ -51,8 +51,11 @@ class TFrame : public vcl::TObject {
   // `monochrome` (a mask needs one bit, not 32, per pixel). Pixels of index
   // `blackIndex` (when one of the table's) come out black; the palette keeps
   // the table's colour for it.
+  // `taken`: the buffer `bits` are, which the bitmap may keep as its pixels
+  // instead of a copy; empty afterwards.
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
-                               int count, bool monochrome = false, int blackIndex = -1);
+                               int count, bool monochrome = false, int blackIndex = -1,
+                               vcl::TBuffer* taken = nullptr);
   // A palette of the first `count` entries of the info's table; none (0)
   // for a count outside 0 .. 256.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
@@ -63,14 +66,15 @@ class TFrame : public vcl::TObject {
   bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
   void ApplyControl(const std::uint8_t* control);
   void MakeSavedBitmaps();
-  void MakeBitmaps(const std::uint8_t* indices, const std::uint8_t* maskBits, int colorBits);
+  // The picture keeps the index buffer (emptied) where the layer can.
+  void MakeBitmaps(vcl::TBuffer& indices, const std::uint8_t* maskBits, int colorBits);
   // ReadFrame in two halves around the decoding: everything up to it,
   // leaving the position on the image data (false, as ReadFrame, when no
   // descriptor is there), and the bitmaps from the decoded buffers.
   bool BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
                  const std::uint8_t* globalPalette, const std::uint8_t* control,
                  TFrameDecode& decode);
-  void EndRead(const TFrameDecode& decode);
+  void EndRead(TFrameDecode& decode);
 
   std::int32_t FLeft = 0;
   std::int32_t FTop = 0;

@@ -58,15 +58,26 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill, SharedTabl
     ReleaseMemory(bytes);
     return nullptr;
   }
-  auto bitmap = std::make_unique<Bitmap>();
-  bitmap->width = width;
-  bitmap->height = height;
-  bitmap->bitsPerPixel = bitsPerPixel;
-  bitmap->stride = StrideFor(width, bitsPerPixel);
-  bitmap->reserved = bytes;
-  bitmap->pixels = PixelStorage(pixels, FreeDeleter{bytes});
-  bitmap->table = std::move(table);
-  return HBITMAP(Bitmaps().Add(std::move(bitmap)));
+  return WrapPixels(width, height, bitsPerPixel, pixels, bytes, std::move(table));
+}
+
+HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels, std::size_t bytes,
+                   SharedTable table) {
+  PixelStorage storage(pixels, FreeDeleter{bytes});
+  try {
+    auto bitmap = std::make_unique<Bitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->bitsPerPixel = bitsPerPixel;
+    bitmap->stride = StrideFor(width, bitsPerPixel);
+    bitmap->reserved = bytes;
+    bitmap->pixels = std::move(storage);
+    bitmap->table = std::move(table);
+    return HBITMAP(Bitmaps().Add(std::move(bitmap)));
+  } catch (...) {
+    ReleaseMemory(bytes);
+    throw;
+  }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/block_cache.h"
 #include "platform/gdi/kernels.h"
+#include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
 // 0x00RRGGBB pixels are the bytes B, G, R, 0: the BGRX of a 32-bit DIB.
@@ -160,28 +161,77 @@ HBITMAP IndexedFromDib(int width, int height, const BITMAPINFO& info, const void
   return handle;
 }
 
+// Bits per pixel of a bitmap compatible with dc: 32 for the screen (dc 0
+// too) and window DCs, the format of the selected bitmap for a memory DC; 0
+// for an invalid DC.
+int CompatibleBpp(HDC dc) {
+  if (!dc) return 32;
+  const Dc* d = FindDc(dc);
+  if (d == nullptr) return 0;
+  if (d->kind != DcKind::kMemory) return 32;
+  const Bitmap* selected = FindBitmap(d->bitmap);
+  return selected != nullptr ? selected->Format() : 1;
+}
+
+// Whether a colour bitmap of width x height from a DIB of at most 8 bits
+// with the table lut keeps the indices: unless its 32-bit pixels would take
+// no more than they do with their table (none when an equal one is held
+// already). Then `table` is the one it keeps, null when the bound refuses it.
+bool KeepsIndices(const std::uint32_t* lut, std::uint64_t width, std::uint64_t height,
+                  SharedTable& table) {
+  ColorTable wanted;
+  std::memcpy(wanted.data(), lut, sizeof wanted);
+  table = FindTable(wanted);
+  const std::uint64_t plain = 4 * width * height;
+  const std::uint64_t indexed = (width + 3) / 4 * 4 * height + (table ? 0 : sizeof wanted);
+  if (indexed >= plain) return false;
+  if (!table) table = MakeTable(wanted);
+  return true;
+}
+
 }  // namespace
 }  // namespace gdi::detail
 
 using namespace gdi::detail;
 namespace kernels = gdi::kernels;
 
+HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
+                                  std::size_t bytes) {
+  struct Owned {
+    std::uint8_t* block;
+    std::size_t bytes;
+    ~Owned() {
+      if (block == nullptr) return;
+      FreeBlock(block, bytes);
+      ReleaseMemory(bytes);
+    }
+  } owned{block, bytes};
+  if (info == nullptr || block == nullptr) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  std::uint32_t lut[256];
+  std::size_t dibStride = 0;
+  const std::uint32_t rows = RowsOf(h.biHeight);
+  if (CompatibleBpp(dc) == 32 && h.biBitCount == 8 && h.biHeight < 0 &&
+      rows <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) &&
+      ReadDibFormat(info, lut, &dibStride) && dibStride * rows == bytes) {
+    SharedTable table;
+    if (KeepsIndices(lut, static_cast<std::uint64_t>(h.biWidth), rows, table)) {
+      if (!table) return nullptr;
+      owned.block = nullptr;
+      return WrapPixels(h.biWidth, static_cast<int>(rows), kIndexed, block, bytes,
+                        std::move(table));
+    }
+  }
+  return CreateDIBitmap(dc, &h, CBM_INIT, block, info, DIB_RGB_COLORS);
+}
+
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
   if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth < 0) {
     return nullptr;
   }
-  // Compatible with dc: 32-bit for the screen (dc 0 too) and window DCs, the
-  // format of the selected bitmap for a memory DC.
-  int bpp = 32;
-  if (dc) {
-    const Dc* d = FindDc(dc);
-    if (d == nullptr) return nullptr;
-    if (d->kind == DcKind::kMemory) {
-      const Bitmap* selected = FindBitmap(d->bitmap);
-      bpp = selected != nullptr ? selected->Format() : 1;
-    }
-  }
+  const int bpp = CompatibleBpp(dc);
+  if (bpp == 0) return nullptr;
   const std::uint32_t height = RowsOf(header->biHeight);
   if (height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return nullptr;
   if (header->biWidth == 0 || height == 0) return NewBitmap(1, 1, 1);
@@ -197,17 +247,9 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   // written to its end (a mono row's padding bits as 0).
   const bool covered = initialise && info->bmiHeader.biWidth >= header->biWidth &&
                        RowsOf(info->bmiHeader.biHeight) >= height;
+  SharedTable table;
   if (bpp == 32 && covered && info->bmiHeader.biBitCount <= 8) {
-    // Kept as indices unless the 32-bit pixels would take no more than they
-    // do with their table (none when an equal one is held already).
-    ColorTable wanted;
-    std::memcpy(wanted.data(), lut, sizeof wanted);
-    SharedTable table = FindTable(wanted);
-    const auto w = static_cast<std::uint64_t>(header->biWidth);
-    const std::uint64_t plain = 4 * w * height;
-    const std::uint64_t indexed = (w + 3) / 4 * 4 * height + (table ? 0 : sizeof wanted);
-    if (indexed < plain) {
-      if (!table) table = MakeTable(wanted);
+    if (KeepsIndices(lut, static_cast<std::uint64_t>(header->biWidth), height, table)) {
       if (!table) return nullptr;
       return IndexedFromDib(header->biWidth, static_cast<int>(height), *info, bits,
                             std::move(table), dibStride);

@@ -305,6 +305,15 @@ HDC CreateSurfaceDC(HBITMAP surface);
 BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx, int my,
                   HDC colour, int cx, int cy);
 
+// CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, block, info, DIB_RGB_COLORS)
+// for a top-down DIB whose rows are `block`, which the call takes over: a
+// block of `bytes` from gdi::AllocateBlock, reserved against the memory bound
+// (vcl::TBuffer::Release gives one). An 8-bit DIB that the bitmap keeps as
+// indices keeps the block itself, not a copy; otherwise the block is freed
+// and its bytes released once the bitmap is made.
+HBITMAP CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
+                             std::size_t bytes);
+
 // Live objects per kind, for leak checks.
 struct ObjectCounts {
   long dcs = 0;        // memory and surface DCs

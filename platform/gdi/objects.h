@@ -164,6 +164,12 @@ enum class Fill {
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill = Fill::kZeroed,
                   SharedTable table = nullptr);
 
+// A bitmap around pixels from AllocateBlock whose `bytes` (its PixelBytes)
+// are reserved against the memory bound already; it owns them from then on,
+// also when it throws.
+HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels, std::size_t bytes,
+                   SharedTable table);
+
 // Makes `bitmap` (colour, not a surface) hold the indices of `source`'s
 // pixels [sx, sx + width) x [sy, sy + height) with its table: a copy of an
 // indexed picture over the whole of a bitmap writes a byte a pixel. False,

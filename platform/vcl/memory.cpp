@@ -36,6 +36,11 @@ TBuffer& TBuffer::operator=(TBuffer&& other) noexcept {
   return *this;
 }
 
+std::uint8_t* TBuffer::Release() {
+  size_ = 0;
+  return std::exchange(data_, nullptr);
+}
+
 void TBuffer::Free() {
   if (data_ != nullptr) {
     gdi::FreeBlock(data_, size_);

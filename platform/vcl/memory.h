@@ -25,6 +25,10 @@ class TBuffer {
   std::size_t size() const { return size_; }
   std::span<std::uint8_t> span() { return {data_, size_}; }
   std::span<const std::uint8_t> span() const { return {data_, size_}; }
+  // Gives the block up with its reservation, leaving the buffer empty: the
+  // caller frees it (gdi::FreeBlock and gdi::ReleaseMemory of the size it
+  // had).
+  std::uint8_t* Release();
 
  private:
   void Free();

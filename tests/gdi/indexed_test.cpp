@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/gdi/block_cache.h"
 #include "tests/gdi/support.h"
 
 namespace gditest {
@@ -153,6 +154,42 @@ TEST_F(Indexed, WhatTheBoundCountsPerKind) {
   HBITMAP m = CreateBitmap(33, 2, 1, 1, nullptr);
   EXPECT_EQ(gdi::LiveMemory(), 16u);
   DeleteObject(m);
+}
+
+// A DIB whose rows are a block the call takes: the bitmap is what
+// CreateDIBitmap makes of the same DIB, the bound counts the same bytes, and
+// the block is either kept (indices) or freed (a plain picture, a DIB the
+// layer does not keep as indices) with its bytes released.
+TEST_F(Indexed, ADibInABlockTakenGivesWhatCreateDibitmapGives) {
+  std::mt19937 rng(21);
+  struct Case {
+    int width;
+    WORD bits;
+    bool topDown;
+  };
+  HDC screen = GetDC(0);
+  for (const Case c :
+       {Case{64, 8, true}, Case{5, 8, true}, Case{64, 8, false}, Case{64, 4, true}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.bits << " bits, " << c.topDown);
+    const RandomDib dib(rng, c.width, 30, c.bits, c.topDown);
+    const HBITMAP copied = dib.Make(screen);
+    const std::size_t copiedBytes = gdi::LiveMemory();
+    const HBITMAP twin = dib.Make(screen);
+    const std::size_t twinsBytes = gdi::LiveMemory();
+    DeleteObject(twin);
+    ASSERT_TRUE(gdi::ReserveMemory(dib.bits.size()));
+    std::uint8_t* block = gdi::AllocateBlock(dib.bits.size(), false);
+    std::memcpy(block, dib.bits.data(), dib.bits.size());
+    const HBITMAP taken = gdi::CreateDIBitmapTaking(screen, &dib.info, block, dib.bits.size());
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(gdi::LiveMemory(), twinsBytes);
+    EXPECT_EQ(ReadDib(taken, c.width, 30), dib.expected);
+    EXPECT_EQ(gdi::GetBitmapState(taken).bitsPerPixel, 32);
+    DeleteObject(taken);
+    EXPECT_EQ(gdi::LiveMemory(), copiedBytes);
+    DeleteObject(copied);
+  }
+  ReleaseDC(0, screen);
 }
 
 // Only a DIB that covers the bitmap and is read at once keeps indices: the
