@@ -6,7 +6,7 @@ alternating over the rounds. Each is read from /proc/PID/smaps after it has
 played a while, and broken down by what holds the pages.
 
   taskset -c 12,13 /usr/bin/python3 bench/desktop/memory_desktop.py [--build build]
-      [--gifs DIR] [--rounds 3] [--seconds 4] [--maps]
+      [--gifs DIR] [--rounds 3] [--seconds 4] [--maps] [--private-qt]
 
 DIR holds pan-640x480x100.gif (bench/make-inputs DIR makes it); without it
 the corpus's muybridge.gif is the only row. --maps prints every mapping of
@@ -14,13 +14,19 @@ more than 256 KiB resident of the last round.
 
 Library pages that another process on the machine maps too count in RSS
 but are not the program's to give back: "libs shared" shows them, PSS
-splits them among their users and "private" leaves them out.
+splits them among their users and "private" leaves them out. --private-qt
+runs both players on copies of Qt's libraries, as on a desktop where no
+other program maps them (other Qt programs running on a shared machine
+otherwise change the figures from run to run).
 """
 
 import argparse
+import glob
 import os
 import re
+import shutil
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -135,8 +141,14 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=4)
     ap.add_argument("--maps", action="store_true")
+    ap.add_argument("--private-qt", action="store_true")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
+    if args.private_qt:
+        copies = tempfile.mkdtemp(prefix="memory-desktop-qt-")
+        for lib in glob.glob("/usr/lib/x86_64-linux-gnu/libQt6*.so.6"):
+            shutil.copy(lib, copies)
+        os.environ["LD_LIBRARY_PATH"] = copies
     rows = [("muybridge", os.path.join(CORPUS, "muybridge.gif"))]
     pan = os.path.join(args.gifs, "pan-640x480x100.gif") if args.gifs else ""
     if pan and os.path.exists(pan):
