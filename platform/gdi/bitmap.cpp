@@ -150,25 +150,33 @@ bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size
   const std::size_t stride = StrideFor(bitmap.width, kIndexed);
   const std::size_t bytes = PixelBytes(bitmap.width, bitmap.height, kIndexed);
   if (bytes == 0) return false;
-  // Indexed already at this size (the composite of the last frame): in place.
-  PixelStorage fresh;
-  if (!bitmap.Indexed()) {
-    if (!ReserveMemory(bytes)) return false;
+  // Indexed already at this size, the composite of the last frame, keeps
+  // its reservation.
+  const bool reserve = !bitmap.Indexed();
+  if (reserve && !ReserveMemory(bytes)) return false;
+  const bool whole =
+      sx == 0 && sy == 0 && source.width == bitmap.width && source.height == bitmap.height;
+  PixelStorage fresh;  // null: the rows go in place
+  if (whole) {
+    fresh = source.pixels;
+  } else if (reserve || bitmap.pixels.use_count() > 1) {
     fresh = PixelStorage(AllocateBlock(bytes, false), FreeDeleter{bytes});
     if (!fresh) {
-      ReleaseMemory(bytes);
+      if (reserve) ReleaseMemory(bytes);
       return false;
     }
   }
-  std::uint8_t* to = fresh ? fresh.get() : bitmap.pixels.get();
-  const auto width = static_cast<std::size_t>(bitmap.width);
-  for (int y = 0; y < bitmap.height; ++y) {
-    std::memcpy(to + stride * static_cast<std::size_t>(y),
-                source.Row(static_cast<int>(sy) + y) + sx, width);
+  if (!whole) {
+    std::uint8_t* to = fresh ? fresh.get() : bitmap.pixels.get();
+    const auto width = static_cast<std::size_t>(bitmap.width);
+    for (int y = 0; y < bitmap.height; ++y) {
+      std::memcpy(to + stride * static_cast<std::size_t>(y),
+                  source.Row(static_cast<int>(sy) + y) + sx, width);
+    }
   }
-  if (fresh) {
+  if (fresh) bitmap.pixels = std::move(fresh);
+  if (reserve) {
     ReleaseMemory(bitmap.reserved);
-    bitmap.pixels = std::move(fresh);
     bitmap.reserved = bytes;
     bitmap.stride = stride;
     bitmap.bitsPerPixel = kIndexed;

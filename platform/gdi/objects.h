@@ -19,7 +19,9 @@ struct FreeDeleter {
   std::size_t bytes = 0;
   void operator()(std::uint8_t* p) const;
 };
-using PixelStorage = std::unique_ptr<std::uint8_t, FreeDeleter>;
+// Shared only by indexed bitmaps (TakeIndices), whose pixels are never
+// written in place while shared.
+using PixelStorage = std::shared_ptr<std::uint8_t>;
 
 // The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB), shared
 // by the bitmaps made with an equal one.
@@ -172,8 +174,10 @@ HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels
 
 // Makes `bitmap` (colour, not a surface) hold the indices of `source`'s
 // pixels [sx, sx + width) x [sy, sy + height) with its table: a copy of an
-// indexed picture over the whole of a bitmap writes a byte a pixel. False,
-// nothing changed, when the memory bound or the system refuses.
+// indexed picture over the whole of a bitmap writes a byte a pixel, and one
+// of the whole of a picture of its size shares the picture's pixels (the
+// bound counts them for each as before). False, nothing changed, when the
+// memory bound or the system refuses.
 bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size_t sy);
 
 // An equal table some bitmap holds now (the frames of an animation mostly

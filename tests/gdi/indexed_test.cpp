@@ -4,6 +4,7 @@
 // into one (or view of it) makes it plain.
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/gdi/block_cache.h"
 #include "tests/gdi/support.h"
@@ -435,6 +436,42 @@ TEST_F(Indexed, ACopyOverAWholeBitmapTakesTheIndices) {
 
 // Made plain it must fit the bound beside its indices: refused, the drawing
 // call fails and the picture stays as it was.
+// A copy of the whole of a picture over a bitmap of its size shares the
+// picture's indices: drawing into either, a part copied over the shared
+// ones, or the picture's deletion leave the other's pixels as they were,
+// and the bound counts both as if copied.
+TEST_F(Indexed, AWholePictureCopiedIsSharedUntilEitherChanges) {
+  std::mt19937 rng(8);
+  const RandomDib dib(rng, 40, 30, 8, true);
+  const RandomDib bigger(rng, 44, 34, 8, true);
+  for (int change = 0; change < 3; ++change) {
+    SCOPED_TRACE(change);
+    auto src = std::make_unique<Twins>(dib);
+    MemoryBitmap composite(40, 30, 32);
+    const std::uint64_t before = gdi::LiveMemory();
+    ASSERT_TRUE(BitBlt(composite.dc(), 0, 0, 40, 30, src->indexedDc, 0, 0, SRCCOPY));
+    EXPECT_EQ(gdi::LiveMemory(), before - 4 * 40 * 30 + 40 * 30);
+    std::vector<std::uint32_t> expected = dib.expected;
+    if (change == 0) {
+      // The picture drawn into (plain from then on).
+      ASSERT_TRUE(PatBlt(src->indexedDc, 0, 0, 40, 30, BLACKNESS));
+      EXPECT_EQ(ReadDib(src->indexed, 40, 30), std::vector<std::uint32_t>(40 * 30, 0u));
+    } else if (change == 1) {
+      // A part of a larger picture copied over the shared indices.
+      Twins part(bigger);
+      ASSERT_TRUE(BitBlt(composite.dc(), 0, 0, 40, 30, part.indexedDc, 2, 3, SRCCOPY));
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) expected[y * 40 + x] = bigger.expected[(y + 3) * 44 + x + 2];
+      EXPECT_EQ(ReadDib(src->indexed, 40, 30), dib.expected);
+      EXPECT_EQ(gdi::LiveMemory(),
+                before - 4 * 40 * 30 + 40 * 30 + IndexedBytes(44, 34) + 4 * 44 * 34);
+    } else {
+      src.reset();
+    }
+    EXPECT_EQ(ReadDib(composite.bitmap(), 40, 30), expected);
+  }
+}
+
 TEST_F(Indexed, ADrawingTheBoundRefusesFailsAndKeepsThePicture) {
   std::mt19937 rng(8);
   const RandomDib dib(rng, 64, 16, 8, true);
