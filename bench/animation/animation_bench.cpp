@@ -3,9 +3,12 @@
 // in the same run, stretched into the gadget's 103 x 70 control and at the
 // picture's own size. Prints a table of medians and our cost over QMovie's.
 //
-// usage: animation_bench [BENCH_GIF_DIR] [benchmark flags]
+// usage: [VANTOREL_BENCH_LOOKUP=way] animation_bench [BENCH_GIF_DIR] [benchmark flags]
 //   BENCH_GIF_DIR (or VANTOREL_BENCH_GIFS): more animations, e.g. made by
 //   make-bench-gifs.sh; every .gif there with more than one frame is used.
+//   VANTOREL_BENCH_LOOKUP: scalar, words (AVX-512BW) or bytes (AVX-512
+//   VBMI), the way indices are looked up (default: the best this processor
+//   has); scalar stands for a processor without AVX-512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,17 +1,41 @@
 #include "bench/animation/control_player.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "gif/gif_image.h"
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/gdi/kernels_lookup.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 
 namespace animation_bench {
+namespace {
+
+// VANTOREL_BENCH_LOOKUP: the way the layer looks indices up, to measure
+// processors without the best way this one has; a way it lacks ends the run.
+void ChooseLookup() {
+  if (const char* name = std::getenv("VANTOREL_BENCH_LOOKUP")) {
+    const auto way = gdi::kernels::LookupNamed(name);
+    if (!way || !gdi::kernels::SetLookupForTesting(*way)) {
+      std::fprintf(stderr, "VANTOREL_BENCH_LOOKUP=%s: not a way this processor has\n", name);
+      std::exit(2);
+    }
+  }
+  std::fprintf(stderr, "indices looked up: %s\n",
+               std::string(gdi::kernels::LookupName(gdi::kernels::ActiveLookup())).c_str());
+}
+
+}  // namespace
 
 struct HeadlessScope::State {
   vcl::TApplicationScope scope{std::make_unique<headless::THeadlessBackend>()};
 };
 
-HeadlessScope::HeadlessScope() : state_(std::make_unique<State>()) {}
+HeadlessScope::HeadlessScope() : state_(std::make_unique<State>()) {
+  ChooseLookup();
+}
 HeadlessScope::~HeadlessScope() = default;
 
 struct ControlPlayer::State {

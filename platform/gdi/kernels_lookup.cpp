@@ -1,7 +1,12 @@
-// Indices looked up 64 at a time: per plane two two-register byte permutes
-// (128 entries each) and a blend on the index's top bit, then the planes
-// interleaved into pixels.
+// Indices looked up through planes of the table held in registers. Byte
+// planes: per plane two two-register byte permutes (128 entries each) and a
+// blend on the index's top bit, then the planes interleaved into pixels.
+// Word planes: per plane four two-register word permutes (64 entries each)
+// and blends on the index's two top bits, then the low and high words
+// interleaved.
 #include "platform/gdi/kernels_lookup.h"
+
+#include <atomic>
 
 #include "platform/gdi/kernels.h"
 
@@ -15,37 +20,32 @@
 #endif
 
 namespace gdi::kernels {
+namespace {
 
-void MakePlanes(const std::uint32_t* lut, LutPlanes& planes) {
-  for (unsigned i = 0; i < 256; ++i) {
-    planes.bytes[0][i] = static_cast<std::uint8_t>(lut[i]);
-    planes.bytes[1][i] = static_cast<std::uint8_t>(lut[i] >> 8);
-    planes.bytes[2][i] = static_cast<std::uint8_t>(lut[i] >> 16);
+Lookup Detect() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    return __builtin_cpu_supports("avx512vbmi") ? Lookup::kBytePermute : Lookup::kWordPermute;
   }
+#endif
+  return Lookup::kScalar;
 }
 
-void LookupRow(std::uint32_t* d, const std::uint8_t* s, std::size_t n, const std::uint32_t* lut,
-               const LutPlanes* planes) {
-  std::size_t done = 0;
-  if (planes != nullptr && n >= 64) {
-    Lookup64(d, s, n / 64, *planes);
-    done = n / 64 * 64;
-  }
-  if (done < n) Index8ToColor(d + done, s + done, n - done, lut);
+Lookup Best() {
+  static const Lookup best = Detect();
+  return best;
 }
+
+// -1: the best; else the way a test chose.
+std::atomic<int> chosen{-1};
 
 #if defined(__x86_64__)
 
-bool HasByteLookup() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
-
 #define GDI_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define GDI_AVX512BW __attribute__((target("avx512f,avx512bw")))
 
-GDI_VBMI void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
-                       const LutPlanes& planes) {
+GDI_VBMI void BytePermute64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
+                            const LutPlanes& planes) {
   __m512i t[3][4];
   for (int p = 0; p < 3; ++p)
     for (int q = 0; q < 4; ++q) t[p][q] = _mm512_load_si512(planes.bytes[p] + 64 * q);
@@ -80,14 +80,120 @@ GDI_VBMI void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t bloc
   }
 }
 
-#else
-
-bool HasByteLookup() {
-  return false;
+GDI_AVX512BW void WordPermute64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
+                                const LutPlanes& planes) {
+  __m512i t[2][8];
+  for (int p = 0; p < 2; ++p)
+    for (int q = 0; q < 8; ++q) t[p][q] = _mm512_load_si512(planes.words[p] + 32 * q);
+  const __m512i bit6 = _mm512_set1_epi16(64);
+  const __m512i bit7 = _mm512_set1_epi16(128);
+  // Lane k of the interleaved words holds pixels 8k + 0..3 (low) and
+  // 8k + 4..7 (high): the quadwords of pixels 0..15, then 16..31.
+  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  for (std::size_t k = 0; k < 2 * blocks; ++k, s += 32, d += 32) {
+    const __m512i idx =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+    const __mmask32 from64 = _mm512_test_epi16_mask(idx, bit6);
+    const __mmask32 from128 = _mm512_test_epi16_mask(idx, bit7);
+    __m512i plane[2];
+    for (int p = 0; p < 2; ++p) {
+      const __m512i a = _mm512_permutex2var_epi16(t[p][0], idx, t[p][1]);
+      const __m512i b = _mm512_permutex2var_epi16(t[p][2], idx, t[p][3]);
+      const __m512i c = _mm512_permutex2var_epi16(t[p][4], idx, t[p][5]);
+      const __m512i e = _mm512_permutex2var_epi16(t[p][6], idx, t[p][7]);
+      plane[p] = _mm512_mask_blend_epi16(from128, _mm512_mask_blend_epi16(from64, a, b),
+                                         _mm512_mask_blend_epi16(from64, c, e));
+    }
+    const __m512i low = _mm512_unpacklo_epi16(plane[0], plane[1]);
+    const __m512i high = _mm512_unpackhi_epi16(plane[0], plane[1]);
+    _mm512_storeu_si512(d, _mm512_permutex2var_epi64(low, first, high));
+    _mm512_storeu_si512(d + 16, _mm512_permutex2var_epi64(low, second, high));
+  }
 }
 
-void Lookup64(std::uint32_t*, const std::uint8_t*, std::size_t, const LutPlanes&) {}
-
 #endif
+
+}  // namespace
+
+bool CanLookup(Lookup way) {
+  return way <= Best();
+}
+
+Lookup ActiveLookup() {
+  const int c = chosen.load(std::memory_order_relaxed);
+  return c < 0 ? Best() : static_cast<Lookup>(c);
+}
+
+bool SetLookupForTesting(Lookup way) {
+  if (!CanLookup(way)) return false;
+  chosen.store(static_cast<int>(way), std::memory_order_relaxed);
+  return true;
+}
+
+void ResetLookupForTesting() {
+  chosen.store(-1, std::memory_order_relaxed);
+}
+
+std::string_view LookupName(Lookup way) {
+  switch (way) {
+    case Lookup::kScalar:
+      return "scalar";
+    case Lookup::kWordPermute:
+      return "words";
+    case Lookup::kBytePermute:
+      return "bytes";
+  }
+  return "";
+}
+
+std::optional<Lookup> LookupNamed(std::string_view name) {
+  for (Lookup way : {Lookup::kScalar, Lookup::kWordPermute, Lookup::kBytePermute}) {
+    if (LookupName(way) == name) return way;
+  }
+  return std::nullopt;
+}
+
+bool HasByteLookup() {
+  return ActiveLookup() != Lookup::kScalar;
+}
+
+void MakePlanes(const std::uint32_t* lut, LutPlanes& planes) {
+  // Permute planes even if a test chose the scalar way since its caller asked.
+  planes.way = HasByteLookup() ? ActiveLookup() : Best();
+  if (planes.way == Lookup::kWordPermute) {
+    for (unsigned i = 0; i < 256; ++i) {
+      planes.words[0][i] = static_cast<std::uint16_t>(lut[i]);
+      planes.words[1][i] = static_cast<std::uint16_t>((lut[i] >> 16) & 0xFF);
+    }
+    return;
+  }
+  for (unsigned i = 0; i < 256; ++i) {
+    planes.bytes[0][i] = static_cast<std::uint8_t>(lut[i]);
+    planes.bytes[1][i] = static_cast<std::uint8_t>(lut[i] >> 8);
+    planes.bytes[2][i] = static_cast<std::uint8_t>(lut[i] >> 16);
+  }
+}
+
+void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
+              const LutPlanes& planes) {
+#if defined(__x86_64__)
+  if (planes.way == Lookup::kBytePermute) return BytePermute64(d, s, blocks, planes);
+  if (planes.way == Lookup::kWordPermute) return WordPermute64(d, s, blocks, planes);
+#endif
+  (void)d;
+  (void)s;
+  (void)blocks;
+}
+
+void LookupRow(std::uint32_t* d, const std::uint8_t* s, std::size_t n, const std::uint32_t* lut,
+               const LutPlanes* planes) {
+  std::size_t done = 0;
+  if (planes != nullptr && n >= 64) {
+    Lookup64(d, s, n / 64, *planes);
+    done = n / 64 * 64;
+  }
+  if (done < n) Index8ToColor(d + done, s + done, n - done, lut);
+}
 
 }  // namespace gdi::kernels

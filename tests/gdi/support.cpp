@@ -1,17 +1,28 @@
 #include "support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "platform/gdi/kernels_lookup.h"
 
 namespace gditest {
 
 void GdiTest::SetUp() {
   ASSERT_EQ(gdi::LiveObjects(), gdi::ObjectCounts{});
   ASSERT_EQ(gdi::LiveMemory(), 0u);
+  // VANTOREL_TEST_LOOKUP: the suite with indices looked up another way
+  // than the best this processor has (ctest runs it once per way).
+  if (const char* name = std::getenv("VANTOREL_TEST_LOOKUP")) {
+    const auto way = gdi::kernels::LookupNamed(name);
+    ASSERT_TRUE(way) << "VANTOREL_TEST_LOOKUP=" << name;
+    if (!gdi::kernels::SetLookupForTesting(*way)) GTEST_SKIP() << name << ": not on this processor";
+  }
 }
 
 void GdiTest::TearDown() {
+  gdi::kernels::ResetLookupForTesting();
   const gdi::ObjectCounts live = gdi::LiveObjects();
   EXPECT_EQ(live.dcs, 0);
   EXPECT_EQ(live.screenDcs, 0);
