@@ -1,7 +1,9 @@
 // The object tables, the handle counter and the stock objects.
 #include "platform/gdi/objects.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/block_cache.h"
 
@@ -61,18 +63,40 @@ HPALETTE StockPalette() {
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
         {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     auto palette = std::make_unique<Palette>();
+    std::vector<PALETTEENTRY> entries;
     for (const auto& c : kColors) {
       PALETTEENTRY e;
       e.peRed = c[0];
       e.peGreen = c[1];
       e.peBlue = c[2];
-      palette->entries.push_back(e);
+      entries.push_back(e);
     }
+    palette->entries = std::make_shared<const std::vector<PALETTEENTRY>>(std::move(entries));
     palette->stock = true;
     g_stockPaletteCreated = true;
     return HPALETTE(Palettes().Add(std::move(palette)));
   }();
   return stock;
+}
+
+namespace {
+// The last entries made; they go with the last palette holding them.
+std::array<std::weak_ptr<const std::vector<PALETTEENTRY>>, 4> g_recentEntries;
+std::size_t g_nextEntries = 0;
+}  // namespace
+
+PaletteEntries ShareEntries(const PALETTEENTRY* entries, std::size_t count) {
+  const auto equal = [&](const std::vector<PALETTEENTRY>& held) {
+    return held.size() == count &&
+           std::memcmp(held.data(), entries, count * sizeof(PALETTEENTRY)) == 0;
+  };
+  for (const auto& recent : g_recentEntries) {
+    PaletteEntries held = recent.lock();
+    if (held && equal(*held)) return held;
+  }
+  auto made = std::make_shared<const std::vector<PALETTEENTRY>>(entries, entries + count);
+  g_recentEntries[g_nextEntries++ % g_recentEntries.size()] = made;
+  return made;
 }
 
 long LiveBitmapCount() {

@@ -64,8 +64,14 @@ struct Bitmap {
   }
 };
 
+// A palette's entries, shared by the palettes made with equal ones (the
+// frames of an animation mostly make the same).
+using PaletteEntries = std::shared_ptr<const std::vector<PALETTEENTRY>>;
+// Equal entries some palette holds now, else new ones.
+PaletteEntries ShareEntries(const PALETTEENTRY* entries, std::size_t count);
+
 struct Palette {
-  std::vector<PALETTEENTRY> entries;
+  PaletteEntries entries;
   long selections = 0;  // DCs it is selected into
   bool stock = false;
 };

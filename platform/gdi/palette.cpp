@@ -17,8 +17,8 @@ HPALETTE CreatePalette(const LOGPALETTE* logical) {
   // palPalEntry holds palNumEntries entries (the block is longer than the
   // declared one entry), so read it through a byte pointer.
   const auto* first = reinterpret_cast<const BYTE*>(logical) + offsetof(LOGPALETTE, palPalEntry);
-  palette->entries.resize(logical->palNumEntries);
-  std::memcpy(palette->entries.data(), first, sizeof(PALETTEENTRY) * logical->palNumEntries);
+  palette->entries = gdi::detail::ShareEntries(reinterpret_cast<const PALETTEENTRY*>(first),
+                                               logical->palNumEntries);
   return HPALETTE(gdi::detail::Palettes().Add(std::move(palette)));
 }
 
@@ -51,11 +51,11 @@ BOOL DeleteObject(HPALETTE handle) {
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* entries) {
   const Palette* palette = FindPalette(handle);
   if (palette == nullptr) return 0;
-  const auto size = static_cast<UINT>(palette->entries.size());
+  const auto size = static_cast<UINT>(palette->entries->size());
   if (entries == nullptr) return size;
   if (start >= size) return 0;
   const UINT n = count < size - start ? count : size - start;
-  std::memcpy(entries, palette->entries.data() + start, sizeof(PALETTEENTRY) * n);
+  std::memcpy(entries, palette->entries->data() + start, sizeof(PALETTEENTRY) * n);
   return n;
 }
 

@@ -1,5 +1,6 @@
 // Palettes: created, selected and realised; never change a pixel.
 #include <cstring>
+#include <vector>
 
 #include "support.h"
 
@@ -35,6 +36,26 @@ TEST_F(Palettes, CreateKeepsTheEntriesAndIsCounted) {
   EXPECT_FALSE(CreatePalette(nullptr));
   LOGPALETTE empty{};
   EXPECT_FALSE(CreatePalette(&empty));
+}
+
+// Palettes with equal entries share them: each keeps its entries whatever
+// happens to the others.
+TEST_F(Palettes, EqualPalettesKeepTheirEntriesWhenTheOthersGo) {
+  const auto entriesOf = [](HPALETTE p) {
+    std::vector<PALETTEENTRY> e(GetPaletteEntries(p, 0, 0, nullptr));
+    GetPaletteEntries(p, 0, static_cast<UINT>(e.size()), e.data());
+    std::vector<int> bytes;
+    for (const PALETTEENTRY& x : e) bytes.insert(bytes.end(), {x.peRed, x.peGreen, x.peBlue});
+    return bytes;
+  };
+  HPALETTE a = MakePalette(40), b = MakePalette(40), shorter = MakePalette(39);
+  const std::vector<int> forty = entriesOf(a);
+  EXPECT_TRUE(DeleteObject(a));
+  HPALETTE c = MakePalette(40);
+  EXPECT_EQ(entriesOf(b), forty);
+  EXPECT_EQ(entriesOf(c), forty);
+  EXPECT_EQ(entriesOf(shorter).size(), 39u * 3);
+  for (HPALETTE p : {b, c, shorter}) EXPECT_TRUE(DeleteObject(p));
 }
 
 TEST_F(Palettes, SelectReturnsThePreviousStartingWithTheStockDefault) {
