@@ -3,7 +3,11 @@
 // giflib's DGifSlurp and EGif writer, in the same run, timings interleaved.
 // Prints median milliseconds and giflib's time over ours.
 //
-//   cores_bench BENCH_GIF_DIR [--min-time=SECONDS]
+//   cores_bench BENCH_GIF_DIR [--min-time=SECONDS] [--only=TEXT] [--load|--encode]
+//
+// --only keeps the inputs whose name holds TEXT; --load or --encode times
+// that alone (with the figures of the other left 0); --ours times only ours
+// on every core: for a profile.
 //
 // BENCH_GIF_DIR holds the output of bench/make-inputs.
 #include <gif_lib.h>
@@ -61,10 +65,22 @@ std::vector<double> Interleaved(const std::vector<std::function<void()>>& steps,
 int main(int argc, char** argv) {
   std::string benchDir;
   double minTime = 1.0;
+  std::string only;
+  bool loads = true;
+  bool encodes = true;
+  bool oursOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--min-time=", 0) == 0) {
       minTime = std::atof(a.c_str() + 11);
+    } else if (a.rfind("--only=", 0) == 0) {
+      only = a.substr(7);
+    } else if (a == "--ours") {
+      oursOnly = true;
+    } else if (a == "--load") {
+      encodes = false;
+    } else if (a == "--encode") {
+      loads = false;
     } else {
       benchDir = a;
     }
@@ -93,6 +109,7 @@ int main(int argc, char** argv) {
   std::printf("%-22s %8s %8s %8s %7s %7s | %8s %8s %8s %7s %7s\n", "input", "ms", "1 thr", "ms",
               "ours", "ours", "ms", "1 thr", "ms", "ours", "ours");
   for (const auto& [path, name] : files) {
+    if (name.find(only) == std::string::npos) continue;
     std::optional<encode_gif_bench::TBenchFile> file = encode_gif_bench::LoadBenchFile(path, name);
     if (!file) {
       std::fprintf(stderr, "skipped (missing or unreadable): %s\n", path.c_str());
@@ -109,8 +126,10 @@ int main(int argc, char** argv) {
       if (g == nullptr || DGifSlurp(g) != GIF_OK) std::fprintf(stderr, "giflib failed\n");
       if (g) DGifCloseFile(g, &err);
     };
-    const std::vector<double> loads =
-        Interleaved({[&] { load(cores); }, [&] { load(1); }, slurp}, minTime);
+    std::vector<std::function<void()>> loadSteps{[&] { load(cores); }};
+    if (!oursOnly) loadSteps.insert(loadSteps.end(), {[&] { load(1); }, slurp});
+    std::vector<double> loadTimes = loads ? Interleaved(loadSteps, minTime) : std::vector<double>{};
+    loadTimes.resize(3, 0.0);
 
     // Written with one table when the source had only a global one.
     bool oneTable = control->LoadFromFile(path);
@@ -136,14 +155,18 @@ int main(int argc, char** argv) {
       TGIFEncodeInfo info = file->Info(oneTable);
       writer->EncodeGIF(info);
     };
-    const std::vector<double> encodes =
-        Interleaved({[&] { encode(cores); }, [&] { encode(1); },
-                     [&] { encode_gif_bench::GiflibWrite(*peer, theirs); }},
-                    minTime);
+    std::vector<std::function<void()>> encodeSteps{[&] { encode(cores); }};
+    if (!oursOnly)
+      encodeSteps.insert(encodeSteps.end(),
+                         {[&] { encode(1); }, [&] { encode_gif_bench::GiflibWrite(*peer, theirs); }});
+    std::vector<double> encodeTimes =
+        encodes ? Interleaved(encodeSteps, minTime) : std::vector<double>{};
+    encodeTimes.resize(3, 0.0);
     std::printf("%-22s %8.1f %8.1f %8.1f %7.2f %7.2f | %8.1f %8.1f %8.1f %7.2f %7.2f\n",
-                name.c_str(), loads[0], loads[1], loads[2], loads[2] / loads[0],
-                loads[1] / loads[0], encodes[0], encodes[1], encodes[2], encodes[2] / encodes[0],
-                encodes[1] / encodes[0]);
+                name.c_str(), loadTimes[0], loadTimes[1], loadTimes[2],
+                loadTimes[2] / loadTimes[0], loadTimes[1] / loadTimes[0], encodeTimes[0],
+                encodeTimes[1], encodeTimes[2], encodeTimes[2] / encodeTimes[0],
+                encodeTimes[1] / encodeTimes[0]);
     std::fflush(stdout);
   }
   gif::SetWorkerCount(0);
