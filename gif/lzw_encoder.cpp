@@ -1,5 +1,7 @@
 #include "gif/lzw_encoder.h"
 
+#include <array>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 
@@ -41,11 +43,44 @@ struct TCodeSpace {
   }
 };
 
+// The strings of one index repeated: those of each index are its runs of
+// length 1 .. Length, as a string is only ever made from one a shorter, so
+// a run ahead at least that long is matched by Top at once, which the
+// look-ups would reach one pixel at a time (flat areas of drawn frames).
+struct TRuns {
+  std::array<std::uint16_t, 256> Top;     // the code of the longest run
+  std::array<std::uint16_t, 256> Length;  // its length
+
+  void Restart() {
+    for (std::uint32_t i = 0; i < 256; ++i) Top[i] = static_cast<std::uint16_t>(i);
+    Length.fill(1);
+  }
+};
+
+// Shorter runs are left to the look-ups: checking costs about as much.
+constexpr std::uint32_t kShortestJump = 4;
+
+// True when the N bytes at P are all Value.
+inline bool AllAre(const std::uint8_t* P, std::size_t N, std::uint8_t Value) {
+  const std::uint64_t pattern = 0x0101010101010101u * Value;
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, P + i, 8);
+    if (w != pattern) return false;
+  }
+  for (; i < N; ++i)
+    if (P[i] != Value) return false;
+  return true;
+}
+
 // Empties the string table and writes a clear code, still in the width in
 // force (12 bits when the table is full); the codes after it are InitWidth.
-inline void ResetTable(TCodeSpace& Space, TLZWStringTable& Strings, TLZWCodeWriter& Out) {
+inline void ResetTable(TCodeSpace& Space, TLZWStringTable& Strings, TRuns& Runs,
+                       TLZWCodeWriter& Out) {
   Out.PutCode(Space.ClearCode, Space.CodeWidth);
   Strings.Clear(Space.FirstCode(), Space.FreeCode);
+  Runs.Restart();
   Space.Restart();
 }
 
@@ -81,6 +116,8 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
     std::uint32_t width = space.CodeWidth;
     std::uint32_t threshold = space.Threshold;
     std::uint32_t free = space.FreeCode;
+    TRuns runs;
+    runs.Restart();
     std::uint32_t ent = idx[0];
     const std::uint8_t* p = idx.data() + 1;
     const std::uint8_t* const stop = idx.data() + size;
@@ -102,7 +139,7 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
           // Table full: ent + c gets no code.
           space.CodeWidth = width;
           space.FreeCode = free;
-          ResetTable(space, strings, out);
+          ResetTable(space, strings, runs, out);
           width = space.CodeWidth;
           threshold = space.Threshold;
           free = space.FreeCode;
@@ -111,8 +148,20 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
         }
       }
       strings.Add(slot, ent, c, free);
+      if (ent == runs.Top[c]) {
+        runs.Top[c] = static_cast<std::uint16_t>(free);
+        ++runs.Length[c];
+      }
       ++free;
       ent = c;
+      // The string starts with c: the look-ups would follow its run strings
+      // as far as the pixels ahead repeat c.
+      const std::uint32_t longest = runs.Length[c];
+      if (longest >= kShortestJump && static_cast<std::size_t>(stop - p) >= longest - 1 &&
+          AllAre(p, longest - 1, static_cast<std::uint8_t>(c))) {
+        ent = runs.Top[c];
+        p += longest - 1;
+      }
     }
     out.PutCode(ent, width);
     if (free == threshold && width < kMaxCodeWidth) ++width;

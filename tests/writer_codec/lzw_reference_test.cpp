@@ -51,6 +51,10 @@ TEST(EncodeFrameReference, MatchesOnRandomIndices) {
       {16, 100, 100, 1}, {17, 250, 40, 2},   {32, 33, 33, 1},    {64, 500, 300, 1},
       {65, 40, 40, 6},   {128, 320, 240, 1}, {129, 1000, 1, 1},  {200, 256, 256, 2},
       {256, 1, 5000, 1}, {256, 640, 480, 1}, {256, 640, 480, 8}, {256, 1024, 300, 1},
+      // Long runs, as flat areas give: runs longer and shorter than the
+      // longest run string of their index, and one colour long enough that
+      // the table fills inside a run.
+      {4, 2000, 1000, 700}, {256, 1500, 1000, 150}, {3, 1024, 768, 5000}, {1, 3000, 3000, 1},
   };
   std::mt19937 rng(1234);
   auto state = NewState();
