@@ -118,21 +118,27 @@ void FreeBlock(std::uint8_t* block, std::size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes >= kPageBlocksFrom && bytes <= kKeptUpTo) {
     Cache& c = TheCache();
-    // Make room: the oldest kept blocks go first.
-    for (Kept& k : c.kept) {
-      if (c.total + bytes <= kCacheLimit) break;
-      if (k.block != nullptr) {
-        ReleaseToSystem(k.block, k.bytes);
-        c.total -= k.bytes;
-        k = {};
-      }
+    // Kept oldest first: the blocks of an earlier file's sizes give way to
+    // those of the one loaded now, which would else be mapped afresh at
+    // every load once the slots are full.
+    const auto end = std::remove_if(c.kept.begin(), c.kept.end(),
+                                    [](const Kept& k) { return k.block == nullptr; });
+    std::fill(end, c.kept.end(), Kept{});
+    auto used = static_cast<std::size_t>(end - c.kept.begin());
+    std::size_t gone = 0;
+    while (gone < used && (used - gone == c.kept.size() || c.total + bytes > kCacheLimit)) {
+      ReleaseToSystem(c.kept[gone].block, c.kept[gone].bytes);
+      c.total -= c.kept[gone].bytes;
+      ++gone;
     }
-    for (Kept& k : c.kept) {
-      if (k.block == nullptr && c.total + bytes <= kCacheLimit) {
-        k = {block, bytes};
-        c.total += bytes;
-        return;
-      }
+    std::move(c.kept.begin() + static_cast<std::ptrdiff_t>(gone),
+              c.kept.begin() + static_cast<std::ptrdiff_t>(used), c.kept.begin());
+    used -= gone;
+    std::fill(c.kept.begin() + static_cast<std::ptrdiff_t>(used), c.kept.end(), Kept{});
+    if (c.total + bytes <= kCacheLimit) {
+      c.kept[used] = {block, bytes};
+      c.total += bytes;
+      return;
     }
   }
   ReleaseToSystem(block, bytes);

@@ -1,6 +1,8 @@
-// The 2 GiB live-memory bound of the 32-bit platform.
+// The 2 GiB live-memory bound of the 32-bit platform, and the kept blocks.
 #include <climits>
+#include <vector>
 
+#include "platform/gdi/block_cache.h"
 #include "support.h"
 
 namespace gditest {
@@ -82,6 +84,28 @@ TEST_F(MemoryBound, ReservationsAreSharedWithOtherBuffers) {
   EXPECT_EQ(gdi::LiveMemory(), 0u);
   EXPECT_FALSE(gdi::ReserveMemory(SIZE_MAX));  // no wrap-around
   EXPECT_EQ(gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit), 1000u);
+}
+
+// Freed large blocks are kept for the next load: once the slots hold blocks
+// of an earlier file's size, those give way to the sizes freed now.
+TEST(BlockCache, KeepsTheSizesFreedLastOverOlderOnes) {
+  gdi::TrimBlockCache();
+  constexpr std::size_t kOld = gdi::kPageBlocksFrom + 4096;
+  constexpr std::size_t kNew = gdi::kPageBlocksFrom + 8192;
+  std::vector<std::uint8_t*> old;
+  for (int i = 0; i < 16; ++i) old.push_back(gdi::AllocateBlock(kOld, true));
+  for (std::uint8_t* b : old) gdi::FreeBlock(b, kOld);
+  for (int round = 0; round < 2; ++round) {
+    std::uint8_t* b = gdi::AllocateBlock(kNew, false);
+    ASSERT_NE(b, nullptr);
+    // A kept block comes back as it was left; a fresh one is zero.
+    if (round == 1) {
+      EXPECT_EQ(b[100], 0xAB);
+    }
+    b[100] = 0xAB;
+    gdi::FreeBlock(b, kNew);
+  }
+  gdi::TrimBlockCache();
 }
 
 }  // namespace
