@@ -116,20 +116,17 @@ BITMAPINFOHEADER TopDownHeader(int width, int height, WORD bitCount, int stride,
   return h;
 }
 
-// How a transparent frame's picture is made black where its mask is white.
-enum class Blacken { kNothing, kByTable, kByBlit };
-
 // The decoder sets a mask bit only for a pixel of the transparent index, so
 // the table can blacken that index when there are as many bits as such
 // pixels (pixels the data never reached hold 0, raw codes above the indices
 // their low byte; neither is transparent). Only those exceptions take the
 // blit, which leaves the picture at 32 bits a pixel instead of one byte.
-Blacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
-                     int maskStride, int width, int height, std::uint8_t transparent) {
+TBlacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
+                      int maskStride, int width, int height, std::uint8_t transparent) {
   const std::size_t bits = MaskBits(mask, static_cast<std::size_t>(maskStride) * height);
-  if (bits == 0) return Blacken::kNothing;
-  return PixelsOfIndex(indices, stride8, width, height, transparent) == bits ? Blacken::kByTable
-                                                                             : Blacken::kByBlit;
+  if (bits == 0) return TBlacken::kNothing;
+  return PixelsOfIndex(indices, stride8, width, height, transparent) == bits ? TBlacken::kByTable
+                                                                             : TBlacken::kByBlit;
 }
 }  // namespace
 
@@ -192,12 +189,16 @@ bool TFrame::BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
 void TFrameDecode::Run() {
   const std::uint8_t* position = data;
   gif::Decompress(position, end, params, indices.span(), stride8, maskBits.span(), maskStride);
+  blacken = params.transparent && params.width > 0 && params.height > 0
+                ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride, params.width,
+                               params.height, params.transparentIndex)
+                : TBlacken::kNothing;
 }
 
 void TFrame::EndRead(TFrameDecode& decode) {
   // A frame without pixels keeps its timing and disposal but no picture.
   if (FWidth == 0 || FHeight == 0) return;
-  MakeBitmaps(decode.indices, decode.maskBits.data(), decode.colorBits);
+  MakeBitmaps(decode.indices, decode.maskBits.data(), decode.colorBits, decode.blacken);
 }
 
 bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
@@ -247,7 +248,8 @@ void TFrame::MakeSavedBitmaps() {
   FSavedMask->SetHeight(FHeight);
 }
 
-void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits, int colorBits) {
+void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits, int colorBits,
+                         std::optional<TBlacken> blacken) {
   const std::uint8_t* indices = indexBuffer.data();
   const int stride8 = gif::Stride8(FWidth);
   const int maskStride = gif::MaskStride(FWidth);
@@ -258,11 +260,12 @@ void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits
   // Transparent pixels become black in the picture (premultiplied): through
   // the table when the mask is exactly the pixels of the transparent index,
   // else by a blit of the mask below; an empty mask needs neither.
-  const Blacken blacken = FTransparent ? HowToBlacken(indices, stride8, maskBits, maskStride,
-                                                      FWidth, FHeight, FTransparentIndex)
-                                       : Blacken::kNothing;
+  if (!blacken)
+    blacken = FTransparent ? HowToBlacken(indices, stride8, maskBits, maskStride, FWidth, FHeight,
+                                          FTransparentIndex)
+                           : TBlacken::kNothing;
   SetBitmapFromDIB(*FBitmap, &info, indices, count, false,
-                   blacken == Blacken::kByTable ? FTransparentIndex : -1, &indexBuffer);
+                   *blacken == TBlacken::kByTable ? FTransparentIndex : -1, &indexBuffer);
   if (!FTransparent) return;
 
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, maskStride, 2);
@@ -275,7 +278,7 @@ void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits
   HDC mask = FMask->Canvas()->Handle();
   // Drawing into the picture needs its 32-bit pixels: refused by the memory
   // bound, the frame would keep colours where it is transparent.
-  if (blacken == Blacken::kByBlit &&
+  if (*blacken == TBlacken::kByBlit &&
       !BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC))
     throw vcl::EOutOfMemory();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "gif/lzw_decoder.h"
 #include "platform/gdi/gdi.h"
@@ -12,6 +13,9 @@
 #include "platform/vcl/memory.h"
 
 class TGIFImage;
+
+// How a transparent frame's picture is made black where its mask is white.
+enum class TBlacken { kNothing, kByTable, kByBlit };
 
 // A frame's image data and the buffers it decodes into, taken apart from
 // making the bitmaps: those are made on the loading thread, while Run may
@@ -27,6 +31,9 @@ struct TFrameDecode {
   // The colour table's size when the frame has none of its own: the
   // owner's as it stands when the frame is read.
   int colorBits = 0;
+  // Found by Run from the buffers it decoded (a scan of both), so that the
+  // thread making the bitmaps need not.
+  std::optional<TBlacken> blacken;
 
   void Run();
 };
@@ -67,7 +74,8 @@ class TFrame : public vcl::TObject {
   void ApplyControl(const std::uint8_t* control);
   void MakeSavedBitmaps();
   // The picture keeps the index buffer (emptied) where the layer can.
-  void MakeBitmaps(vcl::TBuffer& indices, const std::uint8_t* maskBits, int colorBits);
+  void MakeBitmaps(vcl::TBuffer& indices, const std::uint8_t* maskBits, int colorBits,
+                   std::optional<TBlacken> blacken = std::nullopt);
   // ReadFrame in two halves around the decoding: everything up to it,
   // leaving the position on the image data (false, as ReadFrame, when no
   // descriptor is there), and the bitmaps from the decoded buffers.
