@@ -164,6 +164,7 @@ class TBlockWalk {
     while (p_ < end_ && ReadBlock()) {
     }
     PostBatch();
+    if (pool_) pool_->Close();
     while (!inFlight_.empty()) FinishOldest();
   }
   std::int32_t ScreenWidth() const { return screenWidth_; }

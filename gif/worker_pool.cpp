@@ -50,20 +50,39 @@ TWorkerPool::~TWorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
+// One thread woken at a time: the one woken wakes the next if jobs are
+// still queued, so the caller pays for at most one wake-up a burst of posts.
+bool TWorkerPool::WakeOne() {
+  if (woken_ > 0 || idle_ == woken_ || next_ == entries_.size()) return false;
+  ++woken_;
+  return true;
+}
+
+void TWorkerPool::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  posted_.notify_all();
+}
+
 std::size_t TWorkerPool::Post(TJob job) {
   std::size_t ticket;
   bool start = false;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     ticket = entries_.size();
     entries_.push_back({std::move(job), TState::kQueued, nullptr});
+    while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
+    wake = WakeOne();
     // Another thread only while none is idle and more jobs wait than the
     // caller runs when it waits: a single job, or jobs done as fast as they
     // come, start none (starting one costs as much as a small frame).
     start = static_cast<int>(threads_.size()) < maxThreads_ && idle_ == 0 &&
             entries_.size() - next_ >= 2;
   }
-  posted_.notify_one();
+  if (wake) posted_.notify_one();
   if (start) {
     const int slot = static_cast<int>(threads_.size()) + 1;
     try {
@@ -116,14 +135,20 @@ void TWorkerPool::Work(int slot) {
     while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
     if (stop_) return;
     if (next_ == entries_.size()) {
+      if (closed_) return;
       ++idle_;
       posted_.wait(lock);
       --idle_;
+      // Woken or not (a spurious wake-up), this thread now looks.
+      if (woken_ > 0) --woken_;
       continue;
     }
     TEntry& entry = entries_[next_++];
     entry.state = TState::kRunning;
+    while (next_ < entries_.size() && entries_[next_].state != TState::kQueued) ++next_;
+    const bool wake = WakeOne();
     lock.unlock();
+    if (wake) posted_.notify_one();
     Run(entry, slot);
     lock.lock();
     entry.state = TState::kDone;

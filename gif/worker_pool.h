@@ -56,6 +56,10 @@ class TWorkerPool {
   // (and other queued jobs while a thread runs it); rethrows what the job
   // threw.
   void Wait(std::size_t ticket);
+  // The last job is posted: the threads end as soon as none is left for
+  // them, while the caller still has its own work, so that the destructor
+  // finds them ended. (A job posted later runs inside Wait.)
+  void Close();
 
  private:
   enum class TState { kQueued, kRunning, kDone };
@@ -67,6 +71,9 @@ class TWorkerPool {
 
   void Run(TEntry& entry, int slot);
   void Work(int slot);
+  // Whether a queued job waits for an idle thread that nobody wakes yet;
+  // if so, the caller wakes one (once the lock is let go).
+  bool WakeOne();
 
   std::mutex mutex_;
   std::condition_variable posted_;
@@ -74,7 +81,9 @@ class TWorkerPool {
   std::deque<TEntry> entries_;  // by ticket; elements never move
   std::size_t next_ = 0;        // entries before it are taken
   int idle_ = 0;                // threads waiting for a job
+  int woken_ = 0;               // of them, woken and not yet running
   bool stop_ = false;
+  bool closed_ = false;
   int maxThreads_;
   std::vector<std::thread> threads_;
 };

@@ -57,6 +57,24 @@ TEST(WorkerPool, DestructionJoinsWithJobsLeft) {
   EXPECT_LE(ran.load(), 1000);
 }
 
+// Closed, the threads end once the queue is empty; a job posted after that
+// still runs, inside Wait.
+TEST(WorkerPool, JobsRunAfterClose) {
+  gif::TWorkerPool pool(3);
+  std::atomic<int> ran{0};
+  std::vector<std::size_t> tickets;
+  for (int i = 0; i < 100; ++i) tickets.push_back(pool.Post([&](int) { ++ran; }));
+  pool.Close();
+  for (std::size_t t : tickets) pool.Wait(t);
+  int slot = -1;
+  pool.Wait(pool.Post([&](int s) {
+    ++ran;
+    slot = s;
+  }));
+  EXPECT_EQ(ran.load(), 101);
+  EXPECT_GE(slot, 0);
+}
+
 TEST(WorkerPool, CountIsClampedAndDefaultsToTheAffinity) {
   const int fallback = gif::DefaultWorkerCount();
   EXPECT_GE(fallback, 1);
