@@ -157,16 +157,16 @@ int main(int argc, char** argv) {
     };
     std::vector<std::function<void()>> encodeSteps{[&] { encode(cores); }};
     if (!oursOnly)
-      encodeSteps.insert(encodeSteps.end(),
-                         {[&] { encode(1); }, [&] { encode_gif_bench::GiflibWrite(*peer, theirs); }});
+      encodeSteps.insert(
+          encodeSteps.end(),
+          {[&] { encode(1); }, [&] { encode_gif_bench::GiflibWrite(*peer, theirs); }});
     std::vector<double> encodeTimes =
         encodes ? Interleaved(encodeSteps, minTime) : std::vector<double>{};
     encodeTimes.resize(3, 0.0);
     std::printf("%-22s %8.1f %8.1f %8.1f %7.2f %7.2f | %8.1f %8.1f %8.1f %7.2f %7.2f\n",
-                name.c_str(), loadTimes[0], loadTimes[1], loadTimes[2],
-                loadTimes[2] / loadTimes[0], loadTimes[1] / loadTimes[0], encodeTimes[0],
-                encodeTimes[1], encodeTimes[2], encodeTimes[2] / encodeTimes[0],
-                encodeTimes[1] / encodeTimes[0]);
+                name.c_str(), loadTimes[0], loadTimes[1], loadTimes[2], loadTimes[2] / loadTimes[0],
+                loadTimes[1] / loadTimes[0], encodeTimes[0], encodeTimes[1], encodeTimes[2],
+                encodeTimes[2] / encodeTimes[0], encodeTimes[1] / encodeTimes[0]);
     std::fflush(stdout);
   }
   gif::SetWorkerCount(0);
