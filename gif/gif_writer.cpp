@@ -101,14 +101,18 @@ bool FetchPixels(vcl::TBitmap& bitmap, TFramePixels& pixels) {
   if (bitmap.Width() > kMaxFrameSide || bitmap.Height() > kMaxFrameSide) return false;
   // A colour bitmap's rows already have the layout palette extraction reads
   // (blue, green, red, a spare byte; top row first, no gaps): read them in
-  // place rather than copying the whole picture first.
-  const gdi::BitmapView own = gdi::ViewBitmap(bitmap.Handle());
-  if (own.bits != nullptr && own.bitsPerPixel == 32 && own.width > 0 && own.height > 0 &&
-      own.stride == static_cast<std::size_t>(own.width) * 4) {
-    pixels.view = {
-        own.width, own.height,
-        std::span<const std::uint8_t>(own.bits, own.stride * static_cast<std::size_t>(own.height))};
-    return true;
+  // place rather than copying the whole picture first. Not a picture that
+  // holds indices (a loaded frame's): a view would keep it at four bytes a
+  // pixel, so it is copied through its table.
+  if (!gdi::HoldsIndices(bitmap.Handle())) {
+    const gdi::BitmapView own = gdi::ViewBitmap(bitmap.Handle());
+    if (own.bits != nullptr && own.bitsPerPixel == 32 && own.width > 0 && own.height > 0 &&
+        own.stride == static_cast<std::size_t>(own.width) * 4) {
+      pixels.view = {own.width, own.height,
+                     std::span<const std::uint8_t>(
+                         own.bits, own.stride * static_cast<std::size_t>(own.height))};
+      return true;
+    }
   }
   BITMAPINFO info{};
   BITMAPINFOHEADER& h = info.bmiHeader;

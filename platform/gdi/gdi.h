@@ -346,6 +346,10 @@ struct BitmapReadView {
   const std::uint8_t* bits = nullptr;
 };
 BitmapReadView ReadBitmapView(HBITMAP bitmap);
+// Whether a colour bitmap still holds the indices of the DIB it was made
+// from, a byte a pixel: either view makes it 32-bit from then on, so a
+// caller that only reads it and keeps nothing takes GetDIBits instead.
+bool HoldsIndices(HBITMAP bitmap);
 // A bitmap's shape and a version that changes whenever its pixels may have
 // changed: on every drawing call into it (PatBlt, BitBlt, StretchBlt) and
 // every ViewBitmap of it, never on reading it (as a source, through

@@ -117,6 +117,11 @@ BitmapState GetBitmapState(HBITMAP handle) {
   return {bitmap->width, bitmap->height, bitmap->Format(), bitmap->version};
 }
 
+bool HoldsIndices(HBITMAP handle) {
+  const detail::Bitmap* bitmap = detail::FindBitmap(handle);
+  return bitmap != nullptr && bitmap->Indexed();
+}
+
 BitmapReadView ReadBitmapView(HBITMAP handle) {
   detail::Bitmap* bitmap = detail::FindBitmap(handle);
   // The pixels stay what they were, so the version does too.
