@@ -20,6 +20,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/sysutils.h"
 
 namespace {
 
@@ -96,7 +97,9 @@ TGIFEncodeInfo InfoOf(TRecodeFrames& frames, std::uint16_t loopCount, bool onePa
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// What the memory bound refuses (a load that fits, its frames' pixels
+// beside it that do not) ends the tool with a message, not an abort.
+int main(int argc, char** argv) try {
   if (argc < 3) {
     std::fprintf(stderr, "usage: gifrecode IN OUT [--one-palette] [--interlace] [--repeat N]\n");
     return 2;
@@ -172,4 +175,7 @@ int main(int argc, char** argv) {
     std::printf("%.3f ns/pixel\n", pixels > 0 ? times[times.size() / 2] / pixels : 0.0);
   }
   return 0;
+} catch (const vcl::EOutOfMemory&) {
+  std::fprintf(stderr, "gifrecode: out of memory\n");
+  return 1;
 }
