@@ -26,7 +26,8 @@ using detail::StoreBE;
 using simd::U32x8;
 
 // Table lookups stay scalar: the vectoriser turns them into spills and
-// single-lane extracts that take three times as long as the plain loop.
+// single-lane extracts that take three times as long as the plain loop
+// (LookEight puts the loads together by hand).
 #if defined(__clang__)
 #define GDI_SCALAR_FUNCTION
 #define GDI_SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
@@ -197,6 +198,42 @@ GDI_KERNEL void ExpandMonoRopKernel(Rop op, const RowRun& rows, std::size_t dx,
   }
 }
 
+// d[0, 8) = pixel.
+inline void FillEight(std::uint32_t* d, std::uint32_t pixel) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), four);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), four);
+#else
+  const std::uint64_t two = pixel * 0x0000000100000001u;
+  for (std::size_t k = 0; k < 8; k += 2) std::memcpy(d + k, &two, 8);
+#endif
+}
+
+// d[0, 8) = the pixels of the eight indices in x, first in its low byte:
+// four table loads gathered in a register and stored at once, a store for
+// four pixels instead of one a pixel (which bounded the plain loop).
+inline void LookEight(std::uint32_t* __restrict d, std::uint64_t x,
+                      const std::uint32_t* __restrict lut) {
+#if defined(__SSE2__)
+  const auto at = [lut](std::uint64_t k) { return _mm_cvtsi32_si128(static_cast<int>(lut[k])); };
+  for (unsigned half = 0; half < 2; ++half, x >>= 32) {
+    const __m128i low = _mm_unpacklo_epi32(at(x & 0xFF), at((x >> 8) & 0xFF));
+    const __m128i high = _mm_unpacklo_epi32(at((x >> 16) & 0xFF), at((x >> 24) & 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * half), _mm_unpacklo_epi64(low, high));
+  }
+#else
+  for (std::size_t k = 0; k < 8; k += 4, x >>= 32) {
+    const std::uint32_t a = lut[x & 0xFF], b = lut[(x >> 8) & 0xFF], c = lut[(x >> 16) & 0xFF],
+                        e = lut[(x >> 24) & 0xFF];
+    d[k] = a;
+    d[k + 1] = b;
+    d[k + 2] = c;
+    d[k + 3] = e;
+  }
+#endif
+}
+
 }  // namespace
 
 GDI_SCALAR_FUNCTION void Index8ToColor(std::uint32_t* __restrict d,
@@ -209,16 +246,9 @@ GDI_SCALAR_FUNCTION void Index8ToColor(std::uint32_t* __restrict d,
     std::memcpy(&x, s + i, 8);
     // Eight equal indices (flat areas, screen captures): one lookup.
     if (x == (x & 0xFF) * 0x0101010101010101u) {
-      const std::uint64_t two = lut[x & 0xFF] * 0x0000000100000001u;
-      for (std::size_t k = 0; k < 8; k += 2) std::memcpy(d + i + k, &two, 8);
-      continue;
-    }
-    for (std::size_t k = i; k < i + 8; k += 4) {
-      const std::uint32_t a = lut[s[k]], b = lut[s[k + 1]], c = lut[s[k + 2]], e = lut[s[k + 3]];
-      d[k] = a;
-      d[k + 1] = b;
-      d[k + 2] = c;
-      d[k + 3] = e;
+      FillEight(d + i, lut[x & 0xFF]);
+    } else {
+      LookEight(d + i, x, lut);
     }
   }
   GDI_SCALAR_LOOP

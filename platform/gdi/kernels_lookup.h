@@ -1,8 +1,8 @@
 // Internal: indices looked up many at a time with permutes where the
 // processor has them, the table held in registers as planes: with AVX-512
 // VBMI three byte planes (64 pixels a step), with AVX-512BW alone two
-// 16-bit planes (32 pixels a step). A scalar lookup takes a load and a store
-// a pixel; byte planes take about half an instruction a pixel, word planes
+// 16-bit planes (32 pixels a step). The scalar loop takes a table load a
+// pixel; byte planes take about half an instruction a pixel, word planes
 // about one.
 #pragma once
 
