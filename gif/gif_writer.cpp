@@ -13,7 +13,9 @@
 #include "gif/lzw_encoder.h"
 #include "gif/palette_builder.h"
 #include "gif/worker_pool.h"
+#include "platform/gdi/memory_budget.h"
 #include "platform/vcl/memory.h"
+#include "platform/vcl/sysutils.h"
 
 namespace gif_writer {
 
@@ -132,6 +134,16 @@ bool FetchPixels(vcl::TBitmap& bitmap, TFramePixels& pixels) {
   return true;
 }
 
+TReserved::TReserved(std::size_t bytes) {
+  if (bytes != 0 && !gdi::ReserveMemory(bytes)) throw vcl::EOutOfMemory();
+  bytes_ = bytes;
+}
+
+void TReserved::Release() {
+  if (bytes_ != 0) gdi::ReleaseMemory(bytes_);
+  bytes_ = 0;
+}
+
 }  // namespace gif_writer
 
 namespace {
@@ -140,21 +152,33 @@ using namespace gif_writer;
 
 // A frame's index buffer is made when the frame is first read. Frames read
 // only in the second pass take over the buffer of the frame encoded before
-// them, so an animation with a table per frame keeps one buffer warm.
+// them, so an animation with a table per frame keeps one buffer warm. Each
+// buffer is held against the memory bound while it lives: with one palette
+// every frame's does at once.
 class TIndexBuffers {
  public:
   explicit TIndexBuffers(gif::TGIFEncodeState& state) : state_(state) {}
   void Take(int k) {
     std::vector<std::uint8_t>& buf = state_.IndexBufs[k];
     if (buf.size() == state_.IndexSizes[k]) return;
-    if (buf.empty()) buf.swap(spare_);
+    if (buf.empty()) {
+      buf.swap(spare_);
+      reserved_[k] = std::move(spareReserved_);
+    }
+    reserved_[k].Release();
+    reserved_[k] = TReserved(state_.IndexSizes[k]);
     buf.assign(state_.IndexSizes[k], 0);
   }
-  void GiveBack(int k) { spare_.swap(state_.IndexBufs[k]); }
+  void GiveBack(int k) {
+    spare_.swap(state_.IndexBufs[k]);
+    spareReserved_ = std::move(reserved_[k]);
+  }
 
  private:
   gif::TGIFEncodeState& state_;
   std::vector<std::uint8_t> spare_;
+  std::array<TReserved, TGIFImage::kMaxFrames + 1> reserved_;
+  TReserved spareReserved_;
 };
 
 // The first pass: with one palette every frame is read into it, else only

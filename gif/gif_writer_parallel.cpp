@@ -34,8 +34,11 @@ struct TFrameWork {
   std::size_t encodeTicket = 0;
   int encodeColors = 0;  // the colour count its image data is encoded for
 
-  // The frame's own palette and indices (a worker's, until waited for).
+  // The frame's own palette and indices (a worker's, until waited for);
+  // their bytes are held against the memory bound from the fetch until
+  // the frame is written.
   std::vector<std::uint8_t> indices;
+  gif_writer::TReserved indexBytes;
   std::array<gif::TPaletteEntry, 256> palette{};
   int colorCount = 0;  // 257: more than 256 colours
   bool transFound = false;
@@ -165,9 +168,11 @@ void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot
 bool TParallelWriter::Fetch(int k, bool ahead) {
   TFrameWork& w = Work(k);
   try {
+    w.indexBytes = gif_writer::TReserved(w.area);
     w.readable = gif_writer::FetchPixels(*Input(k).Bitmap, w.pixels);
   } catch (const vcl::EOutOfMemory&) {
     if (!ahead) throw;
+    w.indexBytes.Release();
     w.pixels = {};
     return false;
   }
@@ -318,6 +323,7 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
   pool_.Wait(w.encodeTicket);
   out.Write(w.data);
   std::vector<std::uint8_t>().swap(w.data);
+  w.indexBytes.Release();
 }
 
 bool TParallelWriter::WriteOnePalette(TStreamSink& out, const gif_writer::TScreenSize& screen) {

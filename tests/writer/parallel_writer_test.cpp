@@ -134,7 +134,8 @@ TEST(ParallelWriter, RandomInputsAsOneThread) {
 }
 
 // Pixels read through copies that the memory bound lets in only one at a
-// time: the frames in flight shrink to one rather than the stream failing.
+// time (beside the index buffers, which with one palette all live at once):
+// the frames in flight shrink to one rather than the stream failing.
 TEST(ParallelWriter, MemoryBoundShrinksTheFramesInFlight) {
   TFrameList list;
   constexpr int kSide = 512;
@@ -144,8 +145,10 @@ TEST(ParallelWriter, MemoryBoundShrinksTheFramesInFlight) {
     f.Bitmap->SetMonochrome(true);
   }
   const std::size_t copy = std::size_t{kSide} * kSide * 4;
+  const std::size_t indices = std::size_t{6} * kSide * kSide;
   for (bool onePalette : {true, false}) {
-    const std::size_t limit = gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + copy + copy / 2);
+    const std::size_t limit =
+        gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + indices + copy + copy / 2);
     const TOutcome one = Encode(list, onePalette, 1);
     const TOutcome many = Encode(list, onePalette, 4);
     gdi::SetMemoryLimitForTesting(limit);

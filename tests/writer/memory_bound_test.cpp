@@ -1,12 +1,14 @@
-// The writer fed a loaded control's own frames, kept a byte a pixel: it
-// reads them without changing how they are kept, so that a load near the
-// memory bound can be written again, on one thread as on several.
+// The writer near the memory bound, on one thread as on several: it reads
+// a loaded control's frames, kept a byte a pixel, without changing how they
+// are kept, so that such a load can be written again; and its index buffers
+// count against the bound like every other buffer.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gif/worker_pool.h"
 #include "platform/gdi/memory_budget.h"
+#include "platform/vcl/sysutils.h"
 #include "tests/writer/recode_support.h"
 
 namespace writer_test {
@@ -95,6 +97,32 @@ TEST(LoadedInput, NearTheBoundWritesAgain) {
     ASSERT_EQ(again.gif->FFrameCount, kFrames);
     for (int k = 1; k <= kFrames; ++k)
       EXPECT_EQ(Pixels(*again.gif->Frame(k)->FBitmap), pictures[k - 1]) << "frame " << k;
+  }
+}
+
+// Sixteen pictures whose indices together do not fit beside them: with one
+// palette every frame's are held at once, with a table each one at a time.
+TEST(WriterMemory, IndexBuffersCountAgainstTheBound) {
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(kSide) * kSide);
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = 0x102030u * static_cast<std::uint32_t>(i / 4096 % 4);
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    const TWorkers scope(workers);
+    TWriterApp w;
+    TFrameList list;
+    for (int k = 0; k < kFrames; ++k) list.Add(kSide, kSide, rgb);
+    const std::size_t before = gdi::LiveMemory();
+    {
+      const TLimit limit(before + (std::size_t{3} << 18));
+      TGIFEncodeInfo onePalette = list.Info(true);
+      EXPECT_THROW(w.gif->EncodeGIF(onePalette), vcl::EOutOfMemory);
+      w.gif->FStream->Clear();
+      EXPECT_EQ(gdi::LiveMemory(), before);
+      TGIFEncodeInfo tables = list.Info(false);
+      EXPECT_TRUE(w.gif->EncodeGIF(tables));
+      EXPECT_EQ(w.gif->FStatus, 0);
+    }
   }
 }
 
