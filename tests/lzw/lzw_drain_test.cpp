@@ -54,6 +54,7 @@ TEST(LzwDrain, LongStringsMatchReference) {
       {"size 8 raw 511", LongStrings(8, 511, 2), -2},
       {"size 11 raw 4095", LongStrings(11, 4095, 2), -2},
       {"size 11 raw 3", LongStrings(11, 3, 2), -2},
+      {"size 2 raw 3", LongStrings(2, 3, 2), -2},  // strings up to 4091 indices
       {"size 8 loop", ThroughEntryNotYetMade(8, true), -1},
       {"size 8 no loop", ThroughEntryNotYetMade(8, false), -2},
       {"size 11 loop", ThroughEntryNotYetMade(11, true), -1},

@@ -276,6 +276,20 @@ TEST_P(EdgeCaseTest, FastAndReferenceGiveTheWorkedOutResult) {
 INSTANTIATE_TEST_SUITE_P(Lzw, EdgeCaseTest, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
+// Clear and end codes where a row has room for more than any string, in rows wider than the
+// longest string the table holds.
+TEST(LzwWideRows, ClearAndEndCodesMidRowMatchReference) {
+  CodeStream w(8);
+  w.Clear().Raw(1).Code(2).Code(258).Clear().Raw(5).Code(6).Code(258).Clear().Clear().Raw(7);
+  w.Code(8).End();
+  const auto file = ImageData(8, w.bytes());
+  for (const int width : {4100, 9000, 65535}) {
+    SCOPED_TRACE(width);
+    const gif::DecodeParams p{width, 2, false, true, 5};
+    EXPECT_EQ(RunFast(file, 0, p), RunOracle(file, 0, p));
+  }
+}
+
 // Interlaced rows arrive in the order 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...; a pass
 // whose first row lies below the frame is skipped.
 TEST(LzwInterlace, RowsArriveInPassOrder) {
