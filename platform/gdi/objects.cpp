@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/gdi/block_cache.h"
 
@@ -56,22 +57,17 @@ HBITMAP StockBitmap() {
 
 HPALETTE StockPalette() {
   static const HPALETTE stock = [] {
-    // The 20 static colours of the platform's default palette.
-    static constexpr BYTE kColors[20][3] = {
-        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    // The 20 static colours of the platform's default palette, made in one
+    // go: the first DC of a process makes it.
+    static constexpr PALETTEENTRY kColors[20] = {
+        {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
+        {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
+        {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
+        {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
+        {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
     auto palette = std::make_unique<Palette>();
-    std::vector<PALETTEENTRY> entries;
-    for (const auto& c : kColors) {
-      PALETTEENTRY e;
-      e.peRed = c[0];
-      e.peGreen = c[1];
-      e.peBlue = c[2];
-      entries.push_back(e);
-    }
-    palette->entries = std::make_shared<const std::vector<PALETTEENTRY>>(std::move(entries));
+    palette->entries =
+        std::make_shared<const std::vector<PALETTEENTRY>>(std::begin(kColors), std::end(kColors));
     palette->stock = true;
     g_stockPaletteCreated = true;
     return HPALETTE(Palettes().Add(std::move(palette)));
