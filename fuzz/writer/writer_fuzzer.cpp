@@ -1,5 +1,6 @@
 // Frames made from the input (count, sizes, positions, colours, flags,
-// delays, disposal, comments, one palette or not) go through EncodeGIF and
+// delays, disposal, comments, one palette or not; some pictures keep
+// indices, as a loaded frame's do) go through EncodeGIF and
 // are read back by the control's own reader. Aborts when a call that should
 // succeed fails or fails differently than the writer's rules say, when a
 // frame reads back with other pixels, transparency, place or timing, or when
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,10 +41,46 @@ struct TInputFrame {
   std::vector<std::uint32_t> rgb;  // 0xRRGGBB, rows top first
   std::set<std::uint32_t> colors;
   bool readable = false;
+  bool holdsIndices = false;  // before the writer reads it
 };
 
 std::uint32_t RgbOf(vcl::TColor c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// The same pixels through an 8-bit DIB of the picture's colours.
+void MakeIndexed(TInputFrame& f) {
+  if (f.colors.size() > 256) return;
+  const int width = f.bitmap->Width();
+  const int height = f.bitmap->Height();
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = width;
+  h.biHeight = -height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = static_cast<DWORD>(f.colors.size());
+  std::map<std::uint32_t, std::uint8_t> index;
+  for (std::uint32_t c : f.colors) {
+    const auto i = static_cast<std::uint8_t>(index.size());
+    info.bmiColors[i] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
+                         static_cast<BYTE>(c >> 16), 0};
+    index[c] = i;
+  }
+  const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+  std::vector<std::uint8_t> bits(stride * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      bits[y * stride + x] = index[f.rgb[static_cast<std::size_t>(y) * width + x]];
+  HDC screen = GetDC(0);
+  HBITMAP made = CreateDIBitmap(screen, &h, CBM_INIT, bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(0, screen);
+  if (!made) return;
+  f.bitmap = std::make_unique<vcl::TBitmap>();
+  f.bitmap->SetHandle(made);
+  f.encode.Bitmap = f.bitmap.get();
 }
 
 // The frame's picture: pixels drawn from a small set of colours, so that
@@ -115,6 +153,10 @@ void MakeFrame(FuzzedDataProvider& in, const std::vector<std::uint32_t>& pool, T
   }
   e.Disposal = in.ConsumeIntegral<std::uint8_t>();
   e.Comment = in.ConsumeRandomLengthString(300);
+  // Bit 6 of the disposal byte (which the writer ignores): the picture made
+  // from an 8-bit DIB instead, so that it keeps indices and a table.
+  if ((e.Disposal & 0x40) != 0 && !monochrome && f.readable) MakeIndexed(f);
+  f.holdsIndices = gdi::HoldsIndices(f.bitmap->Handle());
 }
 
 struct TOutcome {
@@ -236,6 +278,11 @@ void RunOne(TFuzzApp& app, FuzzedDataProvider& in) {
   info.OnePalette = onePalette;
 
   const bool ok = app.writer->EncodeGIF(info);
+  for (int k = 0; k < n; ++k) {
+    const TInputFrame& f = frames[static_cast<std::size_t>(k)];
+    if (gdi::HoldsIndices(f.bitmap->Handle()) != f.holdsIndices)
+      Fail("the writer changed how an input picture is kept", k + 1);
+  }
   vcl::TMemoryStream& stream = *app.writer->FStream;
   if (stream.Size() < 6 || std::memcmp(stream.Memory(), "GIF89a", 6) != 0) Fail("no header");
   const TOutcome want = badCount ? TOutcome{false, 1, onePalette} : Expect(frames, onePalette);
