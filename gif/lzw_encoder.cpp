@@ -60,6 +60,12 @@ struct TRuns {
 // Shorter runs are left to the look-ups: checking costs about as much.
 constexpr std::uint32_t kShortestJump = 4;
 
+inline std::uint64_t Load8(const std::uint8_t* P) {
+  std::uint64_t w;
+  std::memcpy(&w, P, 8);
+  return w;
+}
+
 // True when the N bytes at P are all Value.
 inline bool AllAre(const std::uint8_t* P, std::size_t N, std::uint8_t Value) {
   const std::uint64_t pattern = 0x0101010101010101u * Value;
@@ -148,19 +154,23 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
         }
       }
       strings.Add(slot, ent, c, free);
-      if (ent == runs.Top[c]) {
-        runs.Top[c] = static_cast<std::uint16_t>(free);
-        ++runs.Length[c];
-      }
+      // Without a branch: in noisy pictures whether ent + c is a run is a
+      // coin toss.
+      const bool longer = ent == runs.Top[c];
+      runs.Top[c] = static_cast<std::uint16_t>(longer ? free : runs.Top[c]);
+      runs.Length[c] = static_cast<std::uint16_t>(runs.Length[c] + longer);
       ++free;
       ent = c;
       // The string starts with c: the look-ups would follow its run strings
-      // as far as the pixels ahead repeat c.
-      const std::uint32_t longest = runs.Length[c];
-      if (longest >= kShortestJump && static_cast<std::size_t>(stop - p) >= longest - 1 &&
-          AllAre(p, longest - 1, static_cast<std::uint8_t>(c))) {
-        ent = runs.Top[c];
-        p += longest - 1;
+      // as far as the pixels ahead repeat c. Eight of them are looked at
+      // first, which noisy pictures hardly ever pass.
+      if (stop - p >= 8 && Load8(p) == 0x0101010101010101u * c) [[unlikely]] {
+        const std::uint32_t longest = runs.Length[c];
+        if (longest >= kShortestJump && static_cast<std::size_t>(stop - p) >= longest - 1 &&
+            AllAre(p + 8, longest - 1 > 8 ? longest - 9 : 0, static_cast<std::uint8_t>(c))) {
+          ent = runs.Top[c];
+          p += longest - 1;
+        }
       }
     }
     out.PutCode(ent, width);
