@@ -146,8 +146,17 @@ void TParallelWriter::Build(TFrameWork& w, const TGIFEncodeFrame& f, int slot) {
   w.transIndex = s.TransIndex[1];
 }
 
+// The first frame's colours, and often a later one's, keep their indices
+// in the one palette.
+bool KeepsIndices(const TFrameWork& w) {
+  bool same = true;
+  for (int i = 0; i < std::min(w.colorCount, 256); ++i)
+    same &= w.remap[static_cast<std::size_t>(i)] == i;
+  return same;
+}
+
 void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot) {
-  if (remap) {
+  if (remap && !KeepsIndices(w)) {
     for (std::uint8_t& b : w.indices) b = w.remap[b];
   }
   gif::TGIFEncodeState& s = Scratch(slot);
@@ -328,10 +337,12 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
 
 bool TParallelWriter::WriteOnePalette(TStreamSink& out, const gif_writer::TScreenSize& screen) {
   gif_writer::WriteScreen(out, screen, true, state_, count_, info_.LoopCount);
-  for (int k = 1; k <= count_; ++k) {
-    PostEncodes(k, WindowEnd(k), true);
-    WriteFrame(out, k, true);
-  }
+  // Every frame's indices are held already, and encoding gives their memory
+  // back: all of them at once, so that the threads never wait for the
+  // frames being written (a large first frame would leave them idle).
+  PostEncodes(1, count_, true);
+  pool_.Close();
+  for (int k = 1; k <= count_; ++k) WriteFrame(out, k, true);
   return true;
 }
 
