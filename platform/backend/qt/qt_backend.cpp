@@ -45,8 +45,6 @@ TQtBackend::TQtBackend()
   release_->setSingleShot(true);
   release_->setInterval(kReleaseDelayMs);
   QObject::connect(release_.get(), &QTimer::timeout, [] { ReturnIdleMemory(); });
-  // Also once after start-up: its code and set-up are not used again.
-  release_->start();
   TakeDesktopColors();
 }
 
