@@ -3,7 +3,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
-#include <QPixmapCache>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +56,6 @@ void PageOutCleanFileMappings() {
 }  // namespace
 
 void ReturnIdleMemory() {
-  QPixmapCache::clear();
   gdi::TrimBlockCache();
   malloc_trim(0);
   PageOutCleanFileMappings();
