@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -45,6 +46,9 @@ TQtBackend::TQtBackend()
   release_->setSingleShot(true);
   release_->setInterval(kReleaseDelayMs);
   QObject::connect(release_.get(), &QTimer::timeout, [] { ReturnIdleMemory(); });
+  // Qt's own dialog paints through its thread pool; its threads are gone by
+  // the release instead of staying half a minute.
+  QThreadPool::globalInstance()->setExpiryTimeout(kReleaseDelayMs / 2);
   TakeDesktopColors();
 }
 

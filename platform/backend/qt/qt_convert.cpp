@@ -31,14 +31,25 @@ COLORREF ToColorRef(const QColor& color) {
 
 namespace {
 
+// Each pixel a square of `scale` device pixels. Done here, not by
+// QImage::scaled, which hands the work to Qt's thread pool: two threads
+// started for a few icons would stay for half a minute.
+QImage Enlarged(const QImage& image, int scale) {
+  QImage out(image.width() * scale, image.height() * scale, QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y / scale));
+    auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) to[x] = from[x / scale];
+  }
+  return out;
+}
+
 // Pixel art at whole multiples, each pixel a square of device pixels, so a
 // scaled desktop shows it sharp instead of smoothed.
 QIcon CrispIcon(const QImage& image) {
   QIcon icon;
   for (int scale = 1; scale <= 4; ++scale) {
-    QPixmap pixmap =
-        QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale,
-                                        Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QPixmap pixmap = QPixmap::fromImage(scale == 1 ? image : Enlarged(image, scale));
     pixmap.setDevicePixelRatio(scale);
     icon.addPixmap(pixmap);
   }
