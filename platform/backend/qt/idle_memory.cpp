@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <QPixmapCache>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,9 @@ void PageOutCleanFileMappings() {
 }  // namespace
 
 void ReturnIdleMemory() {
+  // The style's pictures of the dialog's controls: freed before the trim,
+  // so that their pages go with it.
+  QPixmapCache::clear();
   gdi::TrimBlockCache();
   malloc_trim(0);
   PageOutCleanFileMappings();

@@ -6,10 +6,10 @@
 
 namespace qtbackend {
 
-// Returns the layer's kept blocks and malloc's free pages (every arena, the
-// loader's threads' too), and asks the kernel to reclaim the clean file
-// pages (libraries, fonts) that no other process maps; those used again
-// come back at their next use, once.
+// Clears Qt's pixmap cache and the layer's kept blocks, returns malloc's free
+// pages (every arena, the loader's threads' too), and asks the kernel to
+// reclaim the clean file pages (libraries, fonts) that no other process
+// maps; those used again come back at their next use, once.
 void ReturnIdleMemory();
 
 }  // namespace qtbackend
