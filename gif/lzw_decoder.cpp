@@ -19,53 +19,43 @@ constexpr int kLoopRoot = kTableSize;  // no code reaches it
 
 // A string of the table as the fast path writes it: its last (lm1 % 8) + 1 indices are the low
 // bytes of its chunk (the bytes above are 0), the rest is the string of its chunk prefix, whose
-// length is a multiple of 8. Its meta word packs lm1 (length - 1), the chunk prefix, the first
-// index and the algorithm's own prefix (the code before the one that made the entry).
+// length is a multiple of 8. Its meta word packs lm1 (length - 1) and the chunk prefix; its first
+// index is kept apart. Thirteen bytes an entry: a full table is 13 pages for a fresh process to
+// fault in, not 17 (the exact path keeps the algorithm's prefix apart too).
 struct String {
   std::uint64_t meta;
   std::uint64_t chunk;
+  std::uint64_t first;
 };
 
 constexpr std::uint64_t Lm1(std::uint64_t meta) {
   return meta & 0xFFFF;
 }
 constexpr int ChunkPrefix(std::uint64_t meta) {
-  return static_cast<int>((meta >> 16) & 0xFFFF);
-}
-constexpr std::uint64_t kChunkPrefixBits = 0xFFFF0000;
-constexpr std::uint64_t kBelowPrefix = (std::uint64_t{1} << 48) - 1;
-constexpr std::uint64_t First(std::uint64_t meta) {
-  return (meta >> 32) & 0xFF;
-}
-constexpr int Prefix(std::uint64_t meta) {
-  return static_cast<int>(meta >> 48);
+  return static_cast<int>(meta >> 16);
 }
 // The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
-// which so needs no other test to leave them to Run. Its algorithm's prefix is 0, as the
-// exact path expects.
-constexpr std::uint64_t kUnused = 0xFFFF;
-constexpr std::uint64_t Meta(std::uint64_t lm1, std::uint64_t chunkPrefix, std::uint64_t first,
-                             std::uint64_t prefix) {
-  return lm1 | chunkPrefix << 16 | first << 32 | prefix << 48;
-}
+// which so needs no other test to leave them to Run.
+constexpr std::uint32_t kUnused = 0xFFFF;
 
 // The code table, one slot more than codes reach for Step's scratch entry.
 struct Table {
-  std::array<std::uint64_t, kTableSize + 1> meta;
+  std::array<std::uint32_t, kTableSize + 1> meta;
   std::array<std::uint64_t, kTableSize + 1> chunk;
+  std::array<std::uint8_t, kTableSize + 1> first;
 };
 
 // The table's literals for code sizes up to 8 (larger sizes take the exact path, which needs
 // only the algorithm's suffixes).
 struct Literals {
-  std::array<std::uint64_t, 256> meta;
   std::array<std::uint64_t, 256> chunk;
+  std::array<std::uint8_t, 256> first;
 };
 constexpr Literals kLiterals = [] {
   Literals t{};
-  for (std::uint64_t i = 0; i < 256; ++i) {
-    t.meta[i] = Meta(0, 0, i, 0);
+  for (std::uint32_t i = 0; i < 256; ++i) {
     t.chunk[i] = i;
+    t.first[i] = static_cast<std::uint8_t>(i);
   }
   return t;
 }();
@@ -133,18 +123,20 @@ inline void ExpandExact(std::uint8_t* out, String s, const Table& table) {
 // and returns code's string; code is a literal or at most next. Once the table is full the
 // slot is kTableSize, a scratch entry that no code reaches.
 inline String Step(Table& table, std::size_t code, std::size_t prev, String ps, std::size_t next) {
-  // One more index than prev, prev's first index, and prev as the algorithm's prefix.
-  std::uint64_t m = ((ps.meta & kBelowPrefix) + 1) | static_cast<std::uint64_t>(prev) << 48;
+  // One more index than prev, and prev's first index.
+  std::uint64_t m = ps.meta + 1;
   const std::uint64_t j = m & 7;  // place of the new index in the last chunk
   if (j == 0) [[unlikely]] {
-    m = (m & ~kChunkPrefixBits) | static_cast<std::uint64_t>(prev) << 16;
+    m = Lm1(m) | static_cast<std::uint64_t>(prev) << 16;
   }
-  table.meta[next] = m;
+  table.meta[next] = static_cast<std::uint32_t>(m);
+  table.first[next] = static_cast<std::uint8_t>(ps.first);
   // The new index is code's first, which for code == next (the string being made) is prev's
   // first, read back from the slot.
   String s;
   s.meta = table.meta[code];
-  const std::uint64_t f = First(s.meta);
+  s.first = table.first[code];
+  const std::uint64_t f = s.first;
   table.chunk[next] = j != 0 ? ps.chunk | f << (8 * j) : f;
   s.chunk = table.chunk[code];
   return s;
@@ -176,12 +168,14 @@ class Decoder {
     // frame must not pay for clearing 80 KiB.
     if (!exactFrame_) {
       const auto n = static_cast<std::size_t>(clear_);
-      std::memcpy(table_.meta.data(), kLiterals.meta.data(), n * sizeof(std::uint64_t));
+      std::memset(table_.meta.data(), 0, n * sizeof(std::uint32_t));
       std::memcpy(table_.chunk.data(), kLiterals.chunk.data(), n * sizeof(std::uint64_t));
+      std::memcpy(table_.first.data(), kLiterals.first.data(), n);
     }
     for (int i = clear_; i < clear_ + 2; ++i) {
       table_.meta[i] = kUnused;
       table_.chunk[i] = 0;
+      table_.first[i] = 0;
     }
     Reset();
   }
@@ -207,7 +201,9 @@ class Decoder {
     buf_.count -= codeWidth_;
     return code;
   }
-  String StringOf(int code) const { return {table_.meta[code], table_.chunk[code]}; }
+  String StringOf(int code) const {
+    return {table_.meta[code], table_.chunk[code], table_.first[code]};
+  }
   void Reset();
   void EnterExact();
   void Raw(int code);
@@ -255,6 +251,9 @@ class Decoder {
   // meanwhile codes are expanded exactly as the algorithm does, through the stack.
   bool exact_ = false;
   bool suffixReady_ = false;  // suffix_ holds the literals and the clear and end codes
+  // Entries from clear_ + 2 below it are the fast path's proper strings, expanded whole by the
+  // exact path; from it on, the exact path's own (prefix_, suffix_).
+  int exactFrom_ = 0;
 
   // Output place.
   std::uint8_t* rowp_;
@@ -267,6 +266,7 @@ class Decoder {
   // Left uninitialised on purpose: a frame must not pay for clearing 80 KiB.
   Table table_;
   std::array<std::uint16_t, kTableSize> suffix_;  // the algorithm's suffix (exact path)
+  std::array<std::uint16_t, kTableSize> prefix_;  // and its prefix
   std::array<std::uint16_t, kTableSize> stack_;
   // Exact path: a union-find forest over the entries below next_ that tells, without expanding,
   // whether a code's chain loops (Root).
@@ -282,22 +282,20 @@ void Decoder::Reset() {
   if (exactFrame_) EnterExact();
 }
 
-// The exact path needs the algorithm's suffixes below next_, and every entry below next_ in the
-// loop forest; the entries from next_ on hold the zeros a clear code leaves, which Exact knows
-// without reading them. All entries the fast path made end in a literal.
+// The exact path needs the literals' and the clear and end codes' suffixes and prefixes, and
+// every entry below next_ in the loop forest; the entries from next_ on hold the zeros a clear
+// code leaves, which Exact knows without reading them. All entries the fast path made end in a
+// literal.
 void Decoder::EnterExact() {
   if (exact_) return;
   if (!suffixReady_) {
     for (int i = 0; i < clear_; ++i) suffix_[i] = static_cast<std::uint16_t>(i);
     suffix_[clear_] = suffix_[clear_ + 1] = 0;
+    prefix_[clear_] = prefix_[clear_ + 1] = 0;
     suffixReady_ = true;
   }
-  if (!exactFrame_) {
-    for (int i = clear_ + 2; i < next_; ++i) {
-      suffix_[i] = static_cast<std::uint8_t>(table_.chunk[i] >> (8 * (Lm1(table_.meta[i]) & 7)));
-      root_[i] = 0;
-    }
-  }
+  for (int i = clear_ + 2; i < next_; ++i) root_[i] = 0;
+  exactFrom_ = next_;
   exact_ = true;
 }
 
@@ -347,7 +345,7 @@ int Decoder::Run() {
       Fast(code);
     } else {
       // The fast path keeps no first index; prev_ is one of its strings.
-      if (!exact_) first_ = static_cast<int>(First(table_.meta[prev_]));
+      if (!exact_) first_ = table_.first[prev_];
       EnterExact();
       if (!Exact(code)) return kDataEnded;
     }
@@ -488,8 +486,18 @@ bool Decoder::Exact(int code) {
         code = 0;
         break;
       }
+      if (code >= clear_ + 2 && code < exactFrom_) {
+        // A proper string of the fast path: all but its first index, as the chain would give.
+        const String s = StringOf(code);
+        const int length = static_cast<int>(Lm1(s.meta)) + 1;
+        if (n + length > kTableSize) return false;
+        Expand(spill_.data(), s, table_);
+        for (int k = length - 1; k > 0; --k) stack_[n++] = spill_[k];
+        code = spill_[0];
+        break;
+      }
       stack_[n++] = suffix_[code];
-      code = Prefix(table_.meta[code]);
+      code = prefix_[code];
     }
     if (n == kTableSize) return false;
     first_ = suffix_[code];
@@ -497,7 +505,7 @@ bool Decoder::Exact(int code) {
     while (n > 0 && !done_) PutValue(stack_[--n]);
   }
   if (next_ < kTableSize) {
-    table_.meta[next_] = Meta(0, 0, 0, static_cast<std::uint64_t>(prev_));
+    prefix_[next_] = static_cast<std::uint16_t>(prev_);
     suffix_[next_] = static_cast<std::uint16_t>(first_);
     Link(next_, prev_);
   }
