@@ -1,5 +1,6 @@
 #include "gif/lzw_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -50,6 +51,8 @@ struct TCodeSpace {
 struct TRuns {
   std::array<std::uint16_t, 256> Top;     // the code of the longest run
   std::array<std::uint16_t, 256> Length;  // its length
+  // The run one longer than the run of a code (the state's RunNext).
+  std::uint16_t* Next;
 
   void Restart() {
     for (std::uint32_t i = 0; i < 256; ++i) Top[i] = static_cast<std::uint16_t>(i);
@@ -66,18 +69,16 @@ inline std::uint64_t Load8(const std::uint8_t* P) {
   return w;
 }
 
-// True when the N bytes at P are all Value.
-inline bool AllAre(const std::uint8_t* P, std::size_t N, std::uint8_t Value) {
+// How many of the N bytes at P are Value before the first that is not.
+inline std::size_t RunAhead(const std::uint8_t* P, std::size_t N, std::uint8_t Value) {
   const std::uint64_t pattern = 0x0101010101010101u * Value;
   std::size_t i = 0;
   for (; i + 8 <= N; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, P + i, 8);
-    if (w != pattern) return false;
+    const std::uint64_t differ = Load8(P + i) ^ pattern;
+    if (differ != 0) return i + static_cast<std::size_t>(__builtin_ctzll(differ)) / 8;
   }
-  for (; i < N; ++i)
-    if (P[i] != Value) return false;
-  return true;
+  while (i < N && P[i] == Value) ++i;
+  return i;
 }
 
 // Empties the string table and writes a clear code, still in the width in
@@ -122,7 +123,7 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
     std::uint32_t width = space.CodeWidth;
     std::uint32_t threshold = space.Threshold;
     std::uint32_t free = space.FreeCode;
-    TRuns runs;
+    TRuns runs{{}, {}, lzw.RunNext.data()};
     runs.Restart();
     std::uint32_t ent = idx[0];
     const std::uint8_t* p = idx.data() + 1;
@@ -157,6 +158,7 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
       // Without a branch: in noisy pictures whether ent + c is a run is a
       // coin toss.
       const bool longer = ent == runs.Top[c];
+      runs.Next[ent] = static_cast<std::uint16_t>(longer ? free : runs.Next[ent]);
       runs.Top[c] = static_cast<std::uint16_t>(longer ? free : runs.Top[c]);
       runs.Length[c] = static_cast<std::uint16_t>(runs.Length[c] + longer);
       ++free;
@@ -166,10 +168,17 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
       // first, which noisy pictures hardly ever pass.
       if (stop - p >= 8 && Load8(p) == 0x0101010101010101u * c) [[unlikely]] {
         const std::uint32_t longest = runs.Length[c];
-        if (longest >= kShortestJump && static_cast<std::size_t>(stop - p) >= longest - 1 &&
-            AllAre(p + 8, longest - 1 > 8 ? longest - 9 : 0, static_cast<std::uint8_t>(c))) {
-          ent = runs.Top[c];
-          p += longest - 1;
+        if (longest >= kShortestJump) {
+          const std::size_t limit =
+              std::min(static_cast<std::size_t>(stop - p), std::size_t{longest - 1});
+          const std::size_t ahead = RunAhead(p, limit, static_cast<std::uint8_t>(c));
+          if (ahead == std::size_t{longest - 1}) {
+            ent = runs.Top[c];
+          } else {
+            // A shorter run: its string, one step a pixel but no look-up.
+            for (std::size_t k = 0; k < ahead; ++k) ent = runs.Next[ent];
+          }
+          p += ahead;
         }
       }
     }

@@ -24,6 +24,11 @@ struct TLZWEncoderState {
   int EndCode = 0;
 
   TLZWStringTable Strings;
+  // For each code that is a run of one index, the code of the run one
+  // longer, set as that is made. Followed from an index only for fewer steps
+  // than its longest run, so entries of an earlier generation or frame are
+  // never read and need no clearing.
+  std::array<std::uint16_t, kMaxLZWCodes> RunNext{};
   // Codes Strings holds: those of the last frame's last generation. An
   // unfinished frame (a sink that threw) leaves "unknown", a full wipe.
   std::uint32_t LiveFirst = 0;
