@@ -38,24 +38,31 @@ constexpr int ChunkPrefix(std::uint64_t meta) {
 // which so needs no other test to leave them to Run.
 constexpr std::uint32_t kUnused = 0xFFFF;
 
-// The code table, one slot more than codes reach for Step's scratch entry.
+// The code table, one slot more than codes reach for Step's scratch entry, and the row that
+// strings crossing a row's end are expanded into. The first indices go from the highest code
+// down, so that a small frame's few entries lie on the page where that row starts, which any
+// frame touches: a frame of a few pixels touches no page more than with them in `meta`.
 struct Table {
   std::array<std::uint32_t, kTableSize + 1> meta;
   std::array<std::uint64_t, kTableSize + 1> chunk;
-  std::array<std::uint8_t, kTableSize + 1> first;
+  std::array<std::uint8_t, kTableSize + 1> firstDown;  // code c at kTableSize - c
+  std::array<std::uint8_t, kTableSize + 8> spill;
+  std::uint8_t& First(std::size_t code) { return firstDown[kTableSize - code]; }
+  std::uint8_t First(std::size_t code) const { return firstDown[kTableSize - code]; }
 };
 
 // The table's literals for code sizes up to 8 (larger sizes take the exact path, which needs
-// only the algorithm's suffixes).
+// only the algorithm's suffixes); their first indices as Table keeps them, from the highest
+// down.
 struct Literals {
   std::array<std::uint64_t, 256> chunk;
-  std::array<std::uint8_t, 256> first;
+  std::array<std::uint8_t, 256> firstDown;
 };
 constexpr Literals kLiterals = [] {
   Literals t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     t.chunk[i] = i;
-    t.first[i] = static_cast<std::uint8_t>(i);
+    t.firstDown[255 - i] = static_cast<std::uint8_t>(i);
   }
   return t;
 }();
@@ -130,12 +137,12 @@ inline String Step(Table& table, std::size_t code, std::size_t prev, String ps, 
     m = Lm1(m) | static_cast<std::uint64_t>(prev) << 16;
   }
   table.meta[next] = static_cast<std::uint32_t>(m);
-  table.first[next] = static_cast<std::uint8_t>(ps.first);
+  table.First(next) = static_cast<std::uint8_t>(ps.first);
   // The new index is code's first, which for code == next (the string being made) is prev's
   // first, read back from the slot.
   String s;
   s.meta = table.meta[code];
-  s.first = table.first[code];
+  s.first = table.First(code);
   const std::uint64_t f = s.first;
   table.chunk[next] = j != 0 ? ps.chunk | f << (8 * j) : f;
   s.chunk = table.chunk[code];
@@ -170,12 +177,12 @@ class Decoder {
       const auto n = static_cast<std::size_t>(clear_);
       std::memset(table_.meta.data(), 0, n * sizeof(std::uint32_t));
       std::memcpy(table_.chunk.data(), kLiterals.chunk.data(), n * sizeof(std::uint64_t));
-      std::memcpy(table_.first.data(), kLiterals.first.data(), n);
+      std::memcpy(&table_.First(n - 1), &kLiterals.firstDown[256 - n], n);
     }
     for (int i = clear_; i < clear_ + 2; ++i) {
       table_.meta[i] = kUnused;
       table_.chunk[i] = 0;
-      table_.first[i] = 0;
+      table_.First(static_cast<std::size_t>(i)) = 0;
     }
     Reset();
   }
@@ -202,7 +209,8 @@ class Decoder {
     return code;
   }
   String StringOf(int code) const {
-    return {table_.meta[code], table_.chunk[code], table_.first[code]};
+    const auto c = static_cast<std::size_t>(code);
+    return {table_.meta[c], table_.chunk[c], table_.First(c)};
   }
   void Reset();
   void EnterExact();
@@ -271,7 +279,6 @@ class Decoder {
   // Exact path: a union-find forest over the entries below next_ that tells, without expanding,
   // whether a code's chain loops (Root).
   std::array<std::uint16_t, kTableSize> root_;
-  std::array<std::uint8_t, kTableSize + 8> spill_;
 };
 
 void Decoder::Reset() {
@@ -345,7 +352,7 @@ int Decoder::Run() {
       Fast(code);
     } else {
       // The fast path keeps no first index; prev_ is one of its strings.
-      if (!exact_) first_ = table_.first[prev_];
+      if (!exact_) first_ = table_.First(static_cast<std::size_t>(prev_));
       EnterExact();
       if (!Exact(code)) return kDataEnded;
     }
@@ -491,9 +498,9 @@ bool Decoder::Exact(int code) {
         const String s = StringOf(code);
         const int length = static_cast<int>(Lm1(s.meta)) + 1;
         if (n + length > kTableSize) return false;
-        Expand(spill_.data(), s, table_);
-        for (int k = length - 1; k > 0; --k) stack_[n++] = spill_[k];
-        code = spill_[0];
+        Expand(table_.spill.data(), s, table_);
+        for (int k = length - 1; k > 0; --k) stack_[n++] = table_.spill[k];
+        code = table_.spill[0];
         break;
       }
       stack_[n++] = suffix_[code];
@@ -516,8 +523,8 @@ bool Decoder::Exact(int code) {
 
 // A proper string that may cross rows: expanded aside, then copied row by row.
 void Decoder::WriteAcrossRows(String s) {
-  Expand(spill_.data(), s, table_);
-  const std::uint8_t* src = spill_.data();
+  Expand(table_.spill.data(), s, table_);
+  const std::uint8_t* src = table_.spill.data();
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
     const int n = std::min(left, frameWidth_ - col_);
