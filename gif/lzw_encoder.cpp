@@ -61,7 +61,7 @@ struct TRuns {
 };
 
 // Shorter runs are left to the look-ups: checking costs about as much.
-constexpr std::uint32_t kShortestJump = 4;
+constexpr std::uint32_t kShortestJump = 8;
 
 inline std::uint64_t Load8(const std::uint8_t* P) {
   std::uint64_t w;
@@ -79,6 +79,21 @@ inline std::size_t RunAhead(const std::uint8_t* P, std::size_t N, std::uint8_t V
   }
   while (i < N && P[i] == Value) ++i;
   return i;
+}
+
+// The string that starts with index C at P (the pixel after C): the run
+// strings of C as far as the pixels ahead repeat it; moves P past them.
+[[gnu::noinline]] std::uint32_t FollowRun(const TRuns& Runs, std::uint32_t C,
+                                          const std::uint8_t*& P, const std::uint8_t* Stop) {
+  const std::uint32_t longest = Runs.Length[C];
+  const std::size_t limit = std::min(static_cast<std::size_t>(Stop - P), std::size_t{longest - 1});
+  const std::size_t ahead = RunAhead(P, limit, static_cast<std::uint8_t>(C));
+  P += ahead;
+  if (ahead == std::size_t{longest - 1}) return Runs.Top[C];
+  // A shorter run: its string, one step a pixel but no look-up.
+  std::uint32_t ent = C;
+  for (std::size_t k = 0; k < ahead; ++k) ent = Runs.Next[ent];
+  return ent;
 }
 
 // Empties the string table and writes a clear code, still in the width in
@@ -155,32 +170,19 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
         }
       }
       strings.Add(slot, ent, c, free);
-      // Without a branch: in noisy pictures whether ent + c is a run is a
-      // coin toss.
-      const bool longer = ent == runs.Top[c];
-      runs.Next[ent] = static_cast<std::uint16_t>(longer ? free : runs.Next[ent]);
-      runs.Top[c] = static_cast<std::uint16_t>(longer ? free : runs.Top[c]);
-      runs.Length[c] = static_cast<std::uint16_t>(runs.Length[c] + longer);
+      if (ent == runs.Top[c]) [[unlikely]] {
+        runs.Next[ent] = static_cast<std::uint16_t>(free);
+        runs.Top[c] = static_cast<std::uint16_t>(free);
+        ++runs.Length[c];
+      }
       ++free;
       ent = c;
       // The string starts with c: the look-ups would follow its run strings
       // as far as the pixels ahead repeat c. Eight of them are looked at
       // first, which noisy pictures hardly ever pass.
-      if (stop - p >= 8 && Load8(p) == 0x0101010101010101u * c) [[unlikely]] {
-        const std::uint32_t longest = runs.Length[c];
-        if (longest >= kShortestJump) {
-          const std::size_t limit =
-              std::min(static_cast<std::size_t>(stop - p), std::size_t{longest - 1});
-          const std::size_t ahead = RunAhead(p, limit, static_cast<std::uint8_t>(c));
-          if (ahead == std::size_t{longest - 1}) {
-            ent = runs.Top[c];
-          } else {
-            // A shorter run: its string, one step a pixel but no look-up.
-            for (std::size_t k = 0; k < ahead; ++k) ent = runs.Next[ent];
-          }
-          p += ahead;
-        }
-      }
+      if (runs.Length[c] >= kShortestJump && stop - p >= 8 && Load8(p) == 0x0101010101010101u * c)
+          [[unlikely]]
+        ent = FollowRun(runs, c, p, stop);
     }
     out.PutCode(ent, width);
     if (free == threshold && width < kMaxCodeWidth) ++width;
