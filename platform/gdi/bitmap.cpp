@@ -124,7 +124,7 @@ bool MakeDirect(Bitmap& bitmap) {
   const std::uint32_t* lut = bitmap.table->data();
   kernels::LutPlanes planes;
   const bool permute = width * static_cast<std::size_t>(bitmap.height) >= kernels::kPlanesFrom &&
-                       kernels::HasByteLookup();
+                       kernels::HasPermuteLookup();
   if (permute) kernels::MakePlanes(lut, planes);
   const kernels::LutPlanes* through = permute ? &planes : nullptr;
   if (bitmap.stride == width) {

@@ -85,7 +85,7 @@ void IndexedRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std:
   if (n == 0) return;
   // Byte permutes where the processor has them and the blit is large enough.
   LutPlanes planes;
-  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasByteLookup();
+  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasPermuteLookup();
   if (permute) MakePlanes(lut, planes);
   IndexedRopKernel(op, rows, dx, sx, n, lut, permute ? &planes : nullptr);
 }

@@ -154,13 +154,13 @@ std::optional<Lookup> LookupNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool HasByteLookup() {
+bool HasPermuteLookup() {
   return ActiveLookup() != Lookup::kScalar;
 }
 
 void MakePlanes(const std::uint32_t* lut, LutPlanes& planes) {
   // Permute planes even if a test chose the scalar way since its caller asked.
-  planes.way = HasByteLookup() ? ActiveLookup() : Best();
+  planes.way = HasPermuteLookup() ? ActiveLookup() : Best();
   if (planes.way == Lookup::kWordPermute) {
     for (unsigned i = 0; i < 256; ++i) {
       planes.words[0][i] = static_cast<std::uint16_t>(lut[i]);

@@ -42,7 +42,7 @@ struct LutPlanes {
 
 // True when planes are made and Lookup64 may be called (a permute way is
 // in use).
-bool HasByteLookup();
+bool HasPermuteLookup();
 // The planes of the way in use.
 void MakePlanes(const std::uint32_t* lut, LutPlanes& planes);
 // d[0, 64 * blocks) = the pixels of indices s[0, 64 * blocks) (top byte 0).

@@ -119,7 +119,7 @@ void MaskedXorIndexedRows(const RowRun& rows, std::size_t dx, std::size_t cx, co
   if (n == 0) return;
   // Byte permutes where the processor has them and the blit is large enough.
   LutPlanes planes;
-  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasByteLookup();
+  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasPermuteLookup();
   if (permute) MakePlanes(lut, planes);
   MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut, permute ? &planes : nullptr);
 }

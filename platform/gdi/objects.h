@@ -20,7 +20,8 @@ struct FreeDeleter {
   void operator()(std::uint8_t* p) const;
 };
 // Shared only by indexed bitmaps (TakeIndices), whose pixels are never
-// written in place while shared.
+// written in place while shared, and by the bitmaps on the read-only zero
+// pages, which are never freed.
 using PixelStorage = std::shared_ptr<std::uint8_t>;
 
 // The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB), shared

@@ -50,7 +50,7 @@ TEST_P(LookupWay, EveryIndexAtAnyLengthAndStart) {
   constexpr std::uint32_t kGuard = 0xA5A5A5A5;
   const Table table(4096 + 16);
   gdi::kernels::LutPlanes planes;
-  const bool permutes = gdi::kernels::HasByteLookup();
+  const bool permutes = gdi::kernels::HasPermuteLookup();
   EXPECT_EQ(permutes, GetParam() != Lookup::kScalar);
   if (permutes) {
     gdi::kernels::MakePlanes(table.lut.data(), planes);

@@ -82,5 +82,17 @@ TEST_F(QtBackendTest, IdleReleaseDropsCleanFilePagesAndKeepsDataAndWindows) {
   munmap(mapped, bytes);
 }
 
+// A box shown under the file dialog (a layer timer's error) must not start
+// the release while the dialog is still open.
+TEST_F(QtBackendTest, IdleReleaseWaitsForTheOuterDialogToClose) {
+  auto& backend = dynamic_cast<qtbackend::TQtBackend&>(*Application->Backend());
+  {
+    const qtbackend::TQtBackend::TIdleHold dialog(backend);
+    { const qtbackend::TQtBackend::TIdleHold box(backend); }
+    EXPECT_FALSE(backend.IdleReleasePending());
+  }
+  EXPECT_TRUE(backend.IdleReleasePending());
+}
+
 }  // namespace
 }  // namespace qt_tests

@@ -123,11 +123,18 @@ void TQtBackend::AddWindow(TQtWindow* window) {
 }
 
 void TQtBackend::HoldIdleRelease() {
+  ++holds_;
   release_->stop();
 }
 
 void TQtBackend::ReleaseWhenIdle() {
-  release_->start();
+  // A box closed under the file dialog leaves the release held until the
+  // dialog closes too.
+  if (holds_ > 0 && --holds_ == 0) release_->start();
+}
+
+bool TQtBackend::IdleReleasePending() const {
+  return release_->isActive();
 }
 
 void TQtBackend::RemoveWindow(TQtWindow* window) {

@@ -59,6 +59,18 @@ class TQtBackend : public vcl::TBackend {
   // program gives back what it no longer uses (idle_memory.h).
   void HoldIdleRelease();
   void ReleaseWhenIdle();
+  bool IdleReleasePending() const;
+  // Holds the release while it lives, also when a handler under it throws.
+  class TIdleHold {
+   public:
+    explicit TIdleHold(TQtBackend& backend) : backend_(backend) { backend_.HoldIdleRelease(); }
+    ~TIdleHold() { backend_.ReleaseWhenIdle(); }
+    TIdleHold(const TIdleHold&) = delete;
+    TIdleHold& operator=(const TIdleHold&) = delete;
+
+   private:
+    TQtBackend& backend_;
+  };
 
  private:
   std::unique_ptr<QApplication> app_;
@@ -66,6 +78,7 @@ class TQtBackend : public vcl::TBackend {
   std::unique_ptr<QTimer> release_;
   std::chrono::steady_clock::time_point start_;
   bool applicationHidden_ = false;
+  int holds_ = 0;  // menus and dialogs open, one inside another
   std::vector<TQtWindow*> windows_;
 };
 

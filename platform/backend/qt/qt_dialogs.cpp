@@ -33,11 +33,10 @@ void RunDialog(TQtBackend& backend, QDialog& dialog) {
   QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
   dialog.setWindowModality(Qt::ApplicationModal);
   backend.PrepareTopLevel(dialog);
-  backend.HoldIdleRelease();
+  const TQtBackend::TIdleHold hold(backend);
   dialog.open();
   if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return finished; });
   if (!finished) dialog.reject();
-  backend.ReleaseWhenIdle();
 }
 
 // A desktop's dialog may match patterns case-sensitively, where the
@@ -131,10 +130,11 @@ vcl::TMenuItem* TQtBackend::TrackPopupMenu(vcl::TPopupMenu& menu, POINT screen) 
   }
   bool closed = false;
   QObject::connect(&popup, &QMenu::aboutToHide, [&closed] { closed = true; });
-  HoldIdleRelease();
-  popup.popup(QPoint(screen.x, screen.y));
-  if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return closed; });
-  ReleaseWhenIdle();
+  {
+    const TIdleHold hold(*this);
+    popup.popup(QPoint(screen.x, screen.y));
+    if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return closed; });
+  }
   // A triggered action is reported after the menu hides.
   QCoreApplication::processEvents();
   if (!closed) popup.close();
