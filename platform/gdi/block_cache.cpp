@@ -177,4 +177,19 @@ void CopyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::size_t byte
   }
 }
 
+void ReleaseZeroTail(std::uint8_t* block, std::size_t bytes) {
+  if (bytes < kHugeFrom) return;
+  std::size_t end = bytes;
+  while (end >= 64 && AllZero(block + end - 64, 64)) end -= 64;
+  while (end > 0 && block[end - 1] == 0) --end;
+  // Huge-page blocks start on a page boundary: the tail from the first whole
+  // page past the last non-zero byte.
+  const std::size_t from = (end + kPage - 1) / kPage * kPage;
+  const std::size_t mapped = MappedBytes(bytes);
+  if (from >= mapped) return;
+  // Kept off huge pages, or the system would fill the hole in again.
+  madvise(block + from, mapped - from, MADV_NOHUGEPAGE);
+  madvise(block + from, mapped - from, MADV_DONTNEED);
+}
+
 }  // namespace gdi

@@ -32,4 +32,9 @@ bool IsZeroPages(const std::uint8_t* p);
 // pages of `to` whose source bytes are all zero, so that they stay unmapped.
 void CopyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
 
+// A block on huge pages gives back the pages past its last non-zero byte
+// (they read as zero again): one byte written there made 2 MiB resident, so
+// a frame whose data stopped early would hold far more than it decoded.
+void ReleaseZeroTail(std::uint8_t* block, std::size_t bytes);
+
 }  // namespace gdi

@@ -218,6 +218,7 @@ HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* 
     if (KeepsIndices(lut, static_cast<std::uint64_t>(h.biWidth), rows, table)) {
       if (!table) return nullptr;
       owned.block = nullptr;
+      ReleaseZeroTail(block, bytes);
       return WrapPixels(h.biWidth, static_cast<int>(rows), kIndexed, block, bytes,
                         std::move(table));
     }

@@ -2,6 +2,8 @@
 // table: every read gives the pixels a plain 32-bit bitmap made from the same
 // DIB holds, the memory bound counts a byte a pixel, and the first drawing
 // into one (or view of it) makes it plain.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -190,6 +192,40 @@ TEST_F(Indexed, ADibInABlockTakenGivesWhatCreateDibitmapGives) {
     EXPECT_EQ(gdi::LiveMemory(), copiedBytes);
     DeleteObject(copied);
   }
+  ReleaseDC(0, screen);
+}
+
+// A frame whose data stopped early: its decoder's block, taken as the
+// picture, holds only the pages up to its last written byte, also where one
+// byte written had put 2 MiB on a huge page.
+TEST_F(Indexed, ATakenBlockKeepsNoPagesPastItsLastWrittenByte) {
+  constexpr int kSide = 2048;
+  constexpr std::size_t kBytes = std::size_t{kSide} * kSide;
+  BITMAPINFO info{};
+  info.bmiHeader = {40, kSide, -kSide, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+  for (int i = 0; i < 256; ++i) info.bmiColors[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+  HDC screen = GetDC(0);
+  ASSERT_TRUE(gdi::ReserveMemory(kBytes));
+  std::uint8_t* block = gdi::AllocateBlock(kBytes, true);
+  ASSERT_NE(block, nullptr);
+  block[0] = 5;
+  block[3 * kSide + 7] = 9;  // row 3
+  const HBITMAP taken = gdi::CreateDIBitmapTaking(screen, &info, block, kBytes);
+  ASSERT_TRUE(taken);
+  std::vector<unsigned char> resident(kBytes / 4096);
+  ASSERT_EQ(mincore(block, kBytes, resident.data()), 0);
+  int pages = 0;
+  for (unsigned char r : resident) pages += r & 1;
+  EXPECT_LE(pages, 4);
+  const std::vector<std::uint32_t> rows = ReadDib(taken, kSide, kSide);
+  const auto colour = [&](int i) {
+    return std::uint32_t{info.bmiColors[i].rgbRed} << 16 |
+           std::uint32_t{info.bmiColors[i].rgbGreen} << 8 | info.bmiColors[i].rgbBlue;
+  };
+  EXPECT_EQ(rows[0], colour(5));
+  EXPECT_EQ(rows[1], colour(0));
+  EXPECT_EQ(rows[3 * kSide + 7], colour(9));
+  DeleteObject(taken);
   ReleaseDC(0, screen);
 }
 
