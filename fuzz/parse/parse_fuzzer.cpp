@@ -22,6 +22,7 @@
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "tests/support/headless_app.h"
 
 namespace {
 
@@ -97,22 +98,8 @@ vcl::TForm* Form() {
 constexpr int kWorkerChoices[] = {0, 1, 2, 4};
 
 std::vector<std::uint32_t> Pixels(const vcl::TBitmap* bitmap) {
-  if (bitmap == nullptr || !bitmap->Handle()) return {};
-  const int w = bitmap->Width();
-  const int h = bitmap->Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  HDC screen = GetDC(0);
-  GetDIBits(screen, bitmap->Handle(), 0, static_cast<UINT>(h), pixels.data(), &info,
-            DIB_RGB_COLORS);
-  ReleaseDC(0, screen);
-  return pixels;
+  return bitmap == nullptr ? std::vector<std::uint32_t>{}
+                           : testing_support::ReadPixels(bitmap->Handle());
 }
 
 // What a caller sees of a load.

@@ -10,25 +10,7 @@
 namespace reader_test {
 
 std::vector<std::uint32_t> BitmapPixels(const vcl::TBitmap& bitmap) {
-  const HBITMAP handle = bitmap.Handle();
-  if (!handle) return {};
-  const int w = bitmap.Width();
-  const int h = bitmap.Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-  HDC screen = GetDC(0);
-  const int lines =
-      GetDIBits(screen, handle, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(0, screen);
-  if (lines != h) return {};
-  for (auto& p : pixels) p &= 0xFFFFFF;
-  return pixels;
+  return testing_support::ReadPixels(bitmap.Handle());
 }
 
 std::vector<int> FrameIndices(const TFrame& frame) {

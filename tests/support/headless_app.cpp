@@ -30,6 +30,28 @@ std::uint32_t PixelAt(HBITMAP bitmap, int x, int y) {
   return (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFu : 0u;
 }
 
+std::vector<std::uint32_t> ReadPixels(HBITMAP bitmap) {
+  const gdi::BitmapState state = gdi::GetBitmapState(bitmap);
+  const int w = state.width;
+  const int h = state.height;
+  if (w <= 0 || h <= 0) return {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  HDC screen = GetDC(0);
+  const int lines =
+      GetDIBits(screen, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(0, screen);
+  if (lines != h) return {};
+  for (auto& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
 std::uint32_t SurfacePixel(const vcl::TCustomForm& form, int x, int y) {
   return PixelAt(form.Surface(), x, y);
 }

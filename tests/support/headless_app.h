@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/gdi/gdi.h"
@@ -28,5 +29,8 @@ class HeadlessApp {
 // Pixel 0x00RRGGBB of a 32-bit bitmap, or of 1-bit (0 or 0xFFFFFF).
 std::uint32_t PixelAt(HBITMAP bitmap, int x, int y);
 std::uint32_t SurfacePixel(const vcl::TCustomForm& form, int x, int y);
+// Every pixel, 0x00RRGGBB, top row first, read through GetDIBits (a bitmap
+// that keeps indices keeps them); empty for no bitmap or a failed read.
+std::vector<std::uint32_t> ReadPixels(HBITMAP bitmap);
 
 }  // namespace testing_support
