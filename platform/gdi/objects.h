@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/fresh_pages.h"
 #include "platform/gdi/gdi.h"
 
 namespace gdi::detail {
@@ -52,6 +53,10 @@ struct Bitmap {
   // in stays 32-bit). Both start at 0: a bitmap never drawn into takes them
   // at once.
   std::uint64_t wholeCopyVersion = 0;
+
+  // The pixels' pages not written yet, while they are fresh pages (a large
+  // composite): the first drawings over them prepare them (PreparePages).
+  std::unique_ptr<FreshPages> fresh;
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
   // Still on the shared read-only zero pages (Fill::kZeroedLater).
@@ -200,6 +205,18 @@ SharedTable MakeTable(const ColorTable& table);
 // that is done or not needed; false, nothing changed, when the memory bound
 // or the system refuses. Every drawing into a bitmap calls it first.
 bool MakeDirect(Bitmap& bitmap);
+
+// A drawing into rows [top, bottom), pixels [left, right), of a bitmap made
+// direct: its fresh pages there get their memory first, in one call.
+inline void PreparePages(Bitmap& bitmap, std::int64_t left, std::int64_t top, std::int64_t right,
+                         std::int64_t bottom) {
+  if (!bitmap.fresh) return;
+  const auto bits = static_cast<std::size_t>(bitmap.bitsPerPixel);
+  bitmap.fresh->Prepare(bitmap.pixels.get(), bitmap.stride, static_cast<std::size_t>(top),
+                        static_cast<std::size_t>(bottom), static_cast<std::size_t>(left) * bits / 8,
+                        (static_cast<std::size_t>(right) * bits + 7) / 8);
+  if (!bitmap.fresh->Any()) bitmap.fresh.reset();
+}
 
 // 0x00BBGGRR -> 0x00RRGGBB.
 constexpr std::uint32_t PixelFromColorRef(COLORREF c) {

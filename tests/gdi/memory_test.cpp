@@ -1,4 +1,6 @@
 // The 2 GiB live-memory bound of the 32-bit platform, and the kept blocks.
+#include <sys/resource.h>
+
 #include <climits>
 #include <vector>
 
@@ -105,6 +107,41 @@ TEST(BlockCache, KeepsTheSizesFreedLastOverOlderOnes) {
     b[100] = 0xAB;
     gdi::FreeBlock(b, kNew);
   }
+  gdi::TrimBlockCache();
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The first masked picture laid on a new large composite: its pixels as on
+// one already written, each fresh page under it faulted once (reading the
+// destination first had mapped the zero page, then faulted again to write).
+TEST_F(MemoryBound, AFreshCompositeTakesItsFirstPictureAsAWrittenOneDoes) {
+  gdi::TrimBlockCache();  // no kept block: fresh pages
+  constexpr int kWidth = 480, kHeight = 360, kSide = 48, kX = 16, kY = 256;
+  std::mt19937 rng(3);
+  MemoryBitmap mask(kSide, kSide, 1), picture(kSide, kSide, 32), written(kWidth, kHeight, 32);
+  FillRandom(mask.bitmap(), rng);
+  FillRandom(picture.bitmap(), rng);
+  PatBlt(written.dc(), 0, 0, kWidth, kHeight, BLACKNESS);
+  HDC screen = GetDC(0);
+  HBITMAP fresh = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  ReleaseDC(0, screen);
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP old = SelectObject(dc, fresh);
+  const long before = MinorFaults();
+  EXPECT_TRUE(gdi::MaskedXorBlt(dc, kX, kY, kSide, kSide, mask.dc(), 0, 0, picture.dc(), 0, 0));
+  const long faults = MinorFaults() - before;
+  gdi::MaskedXorBlt(written.dc(), kX, kY, kSide, kSide, mask.dc(), 0, 0, picture.dc(), 0, 0);
+  EXPECT_EQ(FirstDifference(Snapshot(written.bitmap()), Snapshot(fresh)), "");
+  const long pages = (kSide * kWidth * 4) / 4096 + 2;
+  EXPECT_LE(faults, pages + 4);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(fresh);
   gdi::TrimBlockCache();
 }
 
