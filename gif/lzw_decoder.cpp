@@ -15,6 +15,8 @@ namespace {
 constexpr int kTableSize = 4096;
 constexpr int kMaxCodeSize = 11;
 constexpr int kPixelsComplete = -3;
+constexpr int kTableFilled = -4;
+constexpr int kBlockBits = 56;         // what a top-up leaves at least, short of the data's end
 constexpr int kLoopRoot = kTableSize;  // no code reaches it
 
 // A string of the table as the fast path writes it: its last (lm1 % 8) + 1 indices are the low
@@ -31,8 +33,8 @@ struct String {
 constexpr std::uint64_t Lm1(std::uint64_t meta) {
   return meta & 0xFFFF;
 }
-constexpr int ChunkPrefix(std::uint64_t meta) {
-  return static_cast<int>(meta >> 16);
+constexpr std::size_t ChunkPrefix(std::uint64_t meta) {
+  return static_cast<std::size_t>(meta >> 16);
 }
 // The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
 // which so needs no other test to leave them to Run.
@@ -104,7 +106,7 @@ inline void StoreChunk(std::uint8_t* q, std::uint64_t chunk) {
 inline void Expand(std::uint8_t* out, String s, const Table& table) {
   std::uint8_t* q = out + (Lm1(s.meta) & ~std::uint64_t{7});
   StoreChunk(q, s.chunk);
-  int code = ChunkPrefix(s.meta);
+  std::size_t code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
     StoreChunk(q, table.chunk[code]);
@@ -118,7 +120,7 @@ inline void ExpandExact(std::uint8_t* out, String s, const Table& table) {
   std::array<std::uint8_t, 8> last;
   StoreChunk(last.data(), s.chunk);
   CopyShort(q, last.data(), static_cast<int>(Lm1(s.meta) & 7) + 1);
-  int code = ChunkPrefix(s.meta);
+  std::size_t code = ChunkPrefix(s.meta);
   while (q != out) {
     q -= 8;
     StoreChunk(q, table.chunk[code]);
@@ -197,6 +199,7 @@ class Decoder {
 
  private:
   int Run();
+  template <bool kFull>
   int FastLoop();
   int ReadCode() {
     if (buf_.count < codeWidth_) {
@@ -336,8 +339,8 @@ int Decoder::Run() {
   if (code < 0) return kDataEnded;
   Raw(code);
   for (;;) {
-    code = exact_ || done_ ? ReadCode() : FastLoop();
-    if (code == kPixelsComplete) continue;
+    code = exact_ || done_ ? ReadCode() : next_ < kTableSize ? FastLoop<false>() : FastLoop<true>();
+    if (code == kPixelsComplete || code == kTableFilled) continue;
     if (code < 0) return kDataEnded;
     if (code == clear_) {
       Reset();
@@ -361,80 +364,113 @@ int Decoder::Run() {
 
 // The common case with everything in registers: a clean table and strings that end before the
 // row does. Returns the first code it leaves to Run (already read), kDataEnded at the end of the
-// data, or kPixelsComplete.
+// data, kPixelsComplete, or kTableFilled when the table has just filled (the full table's loop
+// takes over).
+//
+// Codes are read in blocks: a top-up gives at least kBlockBits bits, so a block is the codes of
+// that width that fit in them, cut short where the next entry changes the code width. Their bits
+// are taken off the count at the block's start; a code then costs no test of the bits left, nor
+// of the table's growth.
+template <bool kFull>
 int Decoder::FastLoop() {
-  Table& table = table_;
-  BitBuffer b = buf_;
+  std::uint64_t bits = buf_.bits;
+  int count = buf_.count;
   int codeWidth = codeWidth_;
   std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
+  int perBlock = kBlockBits / codeWidth;
+  int blockBits = perBlock * codeWidth;
   auto next = static_cast<std::size_t>(next_);
+  auto limit = static_cast<std::size_t>(limit_);
+  // The code width changes once next reaches it (for code sizes 0 and 1 the first entries
+  // already lie at or past the limit: each of them widens the codes).
+  std::size_t grow = std::max(limit, next + 1);
   auto prev = static_cast<std::size_t>(prev_);
   String ps = StringOf(prev_);
-  // Table growth with one test per code: when next reaches the barrier, widen the codes, or
-  // stop counting once the table is full (the scratch slot then takes the entries).
-  std::size_t step = next < kTableSize ? 1 : 0;
-  const auto barrierFor = [&] {
-    return limit_ < kTableSize ? static_cast<std::size_t>(limit_)
-           : step != 0         ? std::size_t{kTableSize}
-                               : ~std::size_t{0};
-  };
-  std::size_t barrier = barrierFor();
+  int left = 0;  // codes of the block not yet read
   std::uint8_t* out = rowp_ + col_;
   int result;
   for (;;) {
-    std::uint8_t* const lastPixel = rowp_ + frameWidth_ - 1;
-    std::uint8_t* const strideEnd = rowp_ + stride8_;
+    std::uint8_t* const rowp = rowp_;
+    const std::ptrdiff_t width = frameWidth_;
+    // A string that ends at or before it leaves the row unfinished and its chunk stores inside
+    // the row (kUnused never does). Compared as an address, for a narrow row puts it before the
+    // row.
+    const std::uintptr_t roomEnd = reinterpret_cast<std::uintptr_t>(rowp) + width - 8;
     for (;;) {
-      if (b.count < codeWidth) {
-        b = reader_.Refill(b);
-        if (b.count < codeWidth) {
-          result = kDataEnded;
-          goto leave;
+      if (left == 0) [[unlikely]] {
+        if (!kFull && next == grow) [[unlikely]] {
+          if (limit == kTableSize) {
+            result = kTableFilled;
+            goto leave;
+          }
+          limit *= 2;
+          ++codeWidth;
+          codeMask = (std::uint64_t{1} << codeWidth) - 1;
+          perBlock = kBlockBits / codeWidth;
+          blockBits = perBlock * codeWidth;
+          grow = std::max(limit, next + 1);
         }
+        const BitBuffer b = reader_.Refill({bits, count});
+        bits = b.bits;
+        count = b.count;
+        int n = perBlock;
+        int nBits = blockBits;
+        if (!kFull && grow - next < static_cast<std::size_t>(n)) [[unlikely]] {
+          n = static_cast<int>(grow - next);
+          nBits = n * codeWidth;
+        }
+        if (count < nBits) [[unlikely]] {
+          // The data's end is near.
+          n = count / codeWidth;
+          if (n == 0) {
+            result = kDataEnded;
+            goto leave;
+          }
+          nBits = n * codeWidth;
+        }
+        count -= nBits;
+        left = n;
       }
-      const std::size_t code = b.bits & codeMask;
-      b.bits >>= codeWidth;
-      b.count -= codeWidth;
-      if (code > next) [[unlikely]] {
+      --left;
+      const std::size_t code = bits & codeMask;
+      bits >>= codeWidth;
+      if (!kFull && code > next) [[unlikely]] {
         result = static_cast<int>(code);
         goto leave;
       }
       // For a clear or end code this writes only the slot of next, which a later code rewrites
       // before it is read.
-      const String s = Step(table, code, prev, ps, next);
+      const String s = Step(table_, code, prev, ps, next);
       const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(s.meta));
-      const std::ptrdiff_t beforeLast = lastPixel - out;
-      // The chunk stores may write zeros past the string as far as the row's padding ends.
-      const bool wide = (lm1 | 7) < beforeLast;
-      if (!wide && Lm1(s.meta) == kUnused) [[unlikely]] {
-        result = static_cast<int>(code);
-        goto leave;
-      }
-      next += step;
-      if (next >= barrier) [[unlikely]] {
-        if (next >= static_cast<std::size_t>(limit_) && limit_ < kTableSize) {
-          limit_ *= 2;
-          ++codeWidth;
-          codeMask = (std::uint64_t{1} << codeWidth) - 1;
+      if (reinterpret_cast<std::uintptr_t>(out) + lm1 + 1 > roomEnd) [[unlikely]] {
+        if (lm1 == kUnused) {
+          result = static_cast<int>(code);
+          goto leave;
         }
-        if (next >= kTableSize) step = 0;
-        barrier = barrierFor();
-      }
-      prev = code;
-      ps = s;
-      if (wide) [[likely]] {
-        Expand(out, s, table);
-      } else if (lm1 >= beforeLast) {
-        break;
-      } else if ((lm1 | 7) < strideEnd - out) {
-        Expand(out, s, table);
+        if (!kFull) ++next;
+        prev = code;
+        ps = s;
+        // The string completes the row, or runs on into the next one.
+        if (lm1 >= rowp + width - 1 - out) break;
+        // The chunk stores may write zeros past the string as far as the row's padding ends.
+        if ((lm1 | 7) < rowp + stride8_ - out) {
+          Expand(out, s, table_);
+        } else {
+          ExpandExact(out, s, table_);
+        }
       } else {
-        ExpandExact(out, s, table);
+        if (!kFull) ++next;
+        prev = code;
+        ps = s;
+        if (lm1 < 8) [[likely]] {
+          StoreChunk(out, s.chunk);
+        } else {
+          Expand(out, s, table_);
+        }
       }
       out += lm1 + 1;
     }
-    // The string completes the row, or runs on into the next one.
-    col_ = static_cast<int>(out - rowp_);
+    col_ = static_cast<int>(out - rowp);
     WriteAcrossRows(ps);
     out = rowp_ + col_;
     if (done_) {
@@ -443,8 +479,15 @@ int Decoder::FastLoop() {
     }
   }
 leave:
-  buf_ = b;
+  // The codes of the block not read give their bits back.
+  buf_ = {bits, count + left * codeWidth};
+  // The last entry made may have reached the width change, which the block would have made next.
+  if (!kFull && next == grow && limit < kTableSize) {
+    limit *= 2;
+    ++codeWidth;
+  }
   codeWidth_ = codeWidth;
+  limit_ = static_cast<int>(limit);
   next_ = static_cast<int>(next);
   prev_ = static_cast<int>(prev);
   if (!done_) col_ = static_cast<int>(out - rowp_);

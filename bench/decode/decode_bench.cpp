@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   std::vector<fs::path> paths;
   for (const char* n :
        {"harvesters.gif", "hibiscus.regular.gif", "bricks-dither.gif", "bricks-gray.gif",
-        "bricks-nodither.gif", "gifplayer-muybridge.gif", "muybridge.gif"}) {
+        "bricks-nodither.gif", "gifplayer-muybridge.gif", "muybridge.gif", "hat.gif"}) {
     paths.push_back(corpus / n);
   }
   for (const char* n :
