@@ -27,14 +27,22 @@ class LzwBitReader {
   // Tops the buffer up to at least 56 bits, or to all the data there is. Passed by value so
   // that a caller's copy can live in registers.
   BitBuffer Refill(BitBuffer b) {
-    if (blockEnd_ - p_ >= 8) {
-      b.bits |= Load64(p_) << b.count;
-      const int n = (63 - b.count) >> 3;
-      p_ += n;
-      b.count += n * 8;
-      return b;
-    }
+    if (blockEnd_ - p_ >= 8) return TopUp8(b, p_);
     return RefillSlow(b);
+  }
+
+  // For a caller that keeps the place in registers: the bytes from Position() to BlockEnd()
+  // are the current sub-block's, and TopUp8 reads 8 of them at p (which it moves past the bytes
+  // it took: the buffer then holds 56 to 63 bits). The caller hands the place back with
+  // SetPosition before any other call.
+  const std::uint8_t* Position() const { return p_; }
+  const std::uint8_t* BlockEnd() const { return blockEnd_; }
+  void SetPosition(const std::uint8_t* p) { p_ = p; }
+  static BitBuffer TopUp8(BitBuffer b, const std::uint8_t*& p) {
+    b.bits |= Load64(p) << b.count;
+    p += (63 - b.count) >> 3;
+    b.count |= 56;
+    return b;
   }
 
   // Just past the image data's terminator, or end when the file stops first.

@@ -40,31 +40,33 @@ constexpr std::size_t ChunkPrefix(std::uint64_t meta) {
 // which so needs no other test to leave them to Run.
 constexpr std::uint32_t kUnused = 0xFFFF;
 
-// The code table, one slot more than codes reach for Step's scratch entry, and the row that
-// strings crossing a row's end are expanded into. The first indices go from the highest code
-// down, so that a small frame's few entries lie on the page where that row starts, which any
-// frame touches: a frame of a few pixels touches no page more than with them in `meta`.
+// The code table, one slot more than codes reach for Step's scratch entry.
 struct Table {
   std::array<std::uint32_t, kTableSize + 1> meta;
   std::array<std::uint64_t, kTableSize + 1> chunk;
-  std::array<std::uint8_t, kTableSize + 1> firstDown;  // code c at kTableSize - c
-  std::array<std::uint8_t, kTableSize + 8> spill;
-  std::uint8_t& First(std::size_t code) { return firstDown[kTableSize - code]; }
-  std::uint8_t First(std::size_t code) const { return firstDown[kTableSize - code]; }
+  std::array<std::uint8_t, kTableSize + 1> first;
+  std::uint8_t& First(std::size_t code) { return first[code]; }
+  std::uint8_t First(std::size_t code) const { return first[code]; }
 };
 
+// Where strings that cross a row's end are expanded before they are copied row by row: most
+// into a short row between the decoder's fields and the table, so that a small frame touches no
+// page more for it and a full table spans no more pages; the few longer ones into a full row at
+// the decoder's far end.
+constexpr std::size_t kShortSpill = 256 + 8;
+constexpr std::size_t kLongSpill = kTableSize + 8;
+
 // The table's literals for code sizes up to 8 (larger sizes take the exact path, which needs
-// only the algorithm's suffixes); their first indices as Table keeps them, from the highest
-// down.
+// only the algorithm's suffixes).
 struct Literals {
   std::array<std::uint64_t, 256> chunk;
-  std::array<std::uint8_t, 256> firstDown;
+  std::array<std::uint8_t, 256> first;
 };
 constexpr Literals kLiterals = [] {
   Literals t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     t.chunk[i] = i;
-    t.firstDown[255 - i] = static_cast<std::uint8_t>(i);
+    t.first[i] = static_cast<std::uint8_t>(i);
   }
   return t;
 }();
@@ -179,7 +181,7 @@ class Decoder {
       const auto n = static_cast<std::size_t>(clear_);
       std::memset(table_.meta.data(), 0, n * sizeof(std::uint32_t));
       std::memcpy(table_.chunk.data(), kLiterals.chunk.data(), n * sizeof(std::uint64_t));
-      std::memcpy(&table_.First(n - 1), &kLiterals.firstDown[256 - n], n);
+      std::memcpy(table_.first.data(), kLiterals.first.data(), n);
     }
     for (int i = clear_; i < clear_ + 2; ++i) {
       table_.meta[i] = kUnused;
@@ -210,6 +212,10 @@ class Decoder {
     buf_.bits >>= codeWidth_;
     buf_.count -= codeWidth_;
     return code;
+  }
+  // Room for a string of lm1 + 1 indices and the zeros Expand writes after it.
+  std::uint8_t* Spill(std::uint64_t lm1) {
+    return (lm1 | 7) < kShortSpill ? shortSpill_.data() : longSpill_.data();
   }
   String StringOf(int code) const {
     const auto c = static_cast<std::size_t>(code);
@@ -275,6 +281,7 @@ class Decoder {
   bool done_ = false;
 
   // Left uninitialised on purpose: a frame must not pay for clearing 80 KiB.
+  std::array<std::uint8_t, kShortSpill> shortSpill_;
   Table table_;
   std::array<std::uint16_t, kTableSize> suffix_;  // the algorithm's suffix (exact path)
   std::array<std::uint16_t, kTableSize> prefix_;  // and its prefix
@@ -282,6 +289,7 @@ class Decoder {
   // Exact path: a union-find forest over the entries below next_ that tells, without expanding,
   // whether a code's chain loops (Root).
   std::array<std::uint16_t, kTableSize> root_;
+  std::array<std::uint8_t, kLongSpill> longSpill_;
 };
 
 void Decoder::Reset() {
@@ -373,8 +381,9 @@ int Decoder::Run() {
 // of the table's growth.
 template <bool kFull>
 int Decoder::FastLoop() {
-  std::uint64_t bits = buf_.bits;
-  int count = buf_.count;
+  BitBuffer b = buf_;
+  const std::uint8_t* p = reader_.Position();
+  const std::uint8_t* blockEnd = reader_.BlockEnd();
   int codeWidth = codeWidth_;
   std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
   int perBlock = kBlockBits / codeWidth;
@@ -397,43 +406,48 @@ int Decoder::FastLoop() {
     // row.
     const std::uintptr_t roomEnd = reinterpret_cast<std::uintptr_t>(rowp) + width - 8;
     for (;;) {
-      if (left == 0) [[unlikely]] {
-        if (!kFull && next == grow) [[unlikely]] {
-          if (limit == kTableSize) {
-            result = kTableFilled;
-            goto leave;
-          }
-          limit *= 2;
-          ++codeWidth;
-          codeMask = (std::uint64_t{1} << codeWidth) - 1;
-          perBlock = kBlockBits / codeWidth;
-          blockBits = perBlock * codeWidth;
-          grow = std::max(limit, next + 1);
-        }
-        const BitBuffer b = reader_.Refill({bits, count});
-        bits = b.bits;
-        count = b.count;
+      if (--left < 0) [[unlikely]] {
+        left = 0;
         int n = perBlock;
         int nBits = blockBits;
-        if (!kFull && grow - next < static_cast<std::size_t>(n)) [[unlikely]] {
-          n = static_cast<int>(grow - next);
-          nBits = n * codeWidth;
-        }
-        if (count < nBits) [[unlikely]] {
-          // The data's end is near.
-          n = count / codeWidth;
-          if (n == 0) {
-            result = kDataEnded;
-            goto leave;
+        if (!kFull && next + static_cast<std::size_t>(perBlock) > grow) [[unlikely]] {
+          if (next == grow) {
+            if (limit == kTableSize) {
+              result = kTableFilled;
+              goto leave;
+            }
+            limit *= 2;
+            ++codeWidth;
+            codeMask = (std::uint64_t{1} << codeWidth) - 1;
+            perBlock = kBlockBits / codeWidth;
+            blockBits = perBlock * codeWidth;
+            grow = std::max(limit, next + 1);
           }
+          n = std::min(perBlock, static_cast<int>(grow - next));
           nBits = n * codeWidth;
         }
-        count -= nBits;
-        left = n;
+        if (blockEnd - p >= 8) [[likely]] {
+          b = LzwBitReader::TopUp8(b, p);
+        } else {
+          reader_.SetPosition(p);
+          b = reader_.Refill(b);
+          p = reader_.Position();
+          blockEnd = reader_.BlockEnd();
+          if (b.count < nBits) {
+            // The data's end is near.
+            n = b.count / codeWidth;
+            if (n == 0) {
+              result = kDataEnded;
+              goto leave;
+            }
+            nBits = n * codeWidth;
+          }
+        }
+        b.count -= nBits;
+        left = n - 1;
       }
-      --left;
-      const std::size_t code = bits & codeMask;
-      bits >>= codeWidth;
+      const std::size_t code = b.bits & codeMask;
+      b.bits >>= codeWidth;
       if (!kFull && code > next) [[unlikely]] {
         result = static_cast<int>(code);
         goto leave;
@@ -442,7 +456,8 @@ int Decoder::FastLoop() {
       // before it is read.
       const String s = Step(table_, code, prev, ps, next);
       const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(s.meta));
-      if (reinterpret_cast<std::uintptr_t>(out) + lm1 + 1 > roomEnd) [[unlikely]] {
+      const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(out) + lm1 + 1;
+      if (end > roomEnd) [[unlikely]] {
         if (lm1 == kUnused) {
           result = static_cast<int>(code);
           goto leave;
@@ -479,8 +494,9 @@ int Decoder::FastLoop() {
     }
   }
 leave:
+  reader_.SetPosition(p);
   // The codes of the block not read give their bits back.
-  buf_ = {bits, count + left * codeWidth};
+  buf_ = {b.bits, b.count + left * codeWidth};
   // The last entry made may have reached the width change, which the block would have made next.
   if (!kFull && next == grow && limit < kTableSize) {
     limit *= 2;
@@ -541,9 +557,10 @@ bool Decoder::Exact(int code) {
         const String s = StringOf(code);
         const int length = static_cast<int>(Lm1(s.meta)) + 1;
         if (n + length > kTableSize) return false;
-        Expand(table_.spill.data(), s, table_);
-        for (int k = length - 1; k > 0; --k) stack_[n++] = table_.spill[k];
-        code = table_.spill[0];
+        std::uint8_t* const string = Spill(Lm1(s.meta));
+        Expand(string, s, table_);
+        for (int k = length - 1; k > 0; --k) stack_[n++] = string[k];
+        code = string[0];
         break;
       }
       stack_[n++] = suffix_[code];
@@ -566,8 +583,8 @@ bool Decoder::Exact(int code) {
 
 // A proper string that may cross rows: expanded aside, then copied row by row.
 void Decoder::WriteAcrossRows(String s) {
-  Expand(table_.spill.data(), s, table_);
-  const std::uint8_t* src = table_.spill.data();
+  std::uint8_t* src = Spill(Lm1(s.meta));
+  Expand(src, s, table_);
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
     const int n = std::min(left, frameWidth_ - col_);
