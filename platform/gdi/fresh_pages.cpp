@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 namespace gdi::detail {
 namespace {
 
@@ -28,6 +30,17 @@ void FreshPages::Start(const std::uint8_t* block, std::size_t bytes) {
   left_ = pages;
 }
 
+bool FreshPages::AnyIn(std::size_t first, std::size_t last) const {
+  const std::size_t end = std::min(last / 64, bits_.size() - 1);
+  for (std::size_t w = first / 64; w <= end; ++w) {
+    std::uint64_t word = bits_[w];
+    if (w == first / 64) word &= ~std::uint64_t{0} << (first % 64);
+    if (w == last / 64 && last % 64 != 63) word &= (std::uint64_t{2} << (last % 64)) - 1;
+    if (word != 0) return true;
+  }
+  return false;
+}
+
 void FreshPages::Clear() {
   block_ = nullptr;
   bits_.clear();
@@ -42,7 +55,10 @@ void FreshPages::Prepare(const std::uint8_t* block, std::size_t stride, std::siz
     Clear();
     return;
   }
-  if (from >= to) return;
+  if (from >= to || top >= bottom) return;
+  // Nothing unwritten from the box's first page to its last: the drawings
+  // after the first few over the same place stop here.
+  if (!AnyIn((top * stride + from) / kPage, ((bottom - 1) * stride + to - 1) / kPage)) return;
   // Runs of unwritten pages, row by row; a row's pages follow the last
   // row's when the rows are close together.
   std::size_t runFirst = 0;

@@ -25,6 +25,8 @@ class FreshPages {
 
  private:
   void Clear();
+  // Whether any of pages first .. last is unwritten.
+  bool AnyIn(std::size_t first, std::size_t last) const;
   const std::uint8_t* block_ = nullptr;
   std::vector<std::uint64_t> bits_;  // a set bit: that page is unwritten
   std::size_t left_ = 0;

@@ -1,10 +1,12 @@
 // The 2 GiB live-memory bound of the 32-bit platform, and the kept blocks.
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <climits>
 #include <vector>
 
 #include "platform/gdi/block_cache.h"
+#include "platform/gdi/fresh_pages.h"
 #include "support.h"
 
 namespace gditest {
@@ -142,6 +144,40 @@ TEST_F(MemoryBound, AFreshCompositeTakesItsFirstPictureAsAWrittenOneDoes) {
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(fresh);
+  gdi::TrimBlockCache();
+}
+
+// Fresh pages get memory only under the boxes prepared, each once; a box
+// over prepared pages changes nothing, nor does a block no longer the one
+// started.
+TEST(FreshPages, GivesMemoryOnlyUnderTheBoxesPrepared) {
+  gdi::TrimBlockCache();
+  constexpr std::size_t kPages = 100, kStride = 4096;
+  bool fresh = false;
+  std::uint8_t* block = gdi::AllocateBlock(kPages * 4096, true, &fresh);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(fresh);
+  const auto resident = [&] {
+    std::vector<unsigned char> pages(kPages);
+    EXPECT_EQ(mincore(block, kPages * 4096, pages.data()), 0);
+    std::vector<int> on;
+    for (std::size_t i = 0; i < kPages; ++i)
+      if (pages[i] & 1) on.push_back(static_cast<int>(i));
+    return on;
+  };
+  gdi::detail::FreshPages pages;
+  pages.Start(block, kPages * 4096);
+  pages.Prepare(block, kStride, 10, 13, 100, 200);  // rows 10 to 12: a page each
+  EXPECT_EQ(resident(), (std::vector<int>{10, 11, 12}));
+  pages.Prepare(block, kStride, 10, 13, 0, 4096);      // prepared already
+  pages.Prepare(block + 4096, kStride, 50, 51, 0, 4);  // not the block started: stops
+  EXPECT_EQ(resident(), (std::vector<int>{10, 11, 12}));
+  EXPECT_FALSE(pages.Any());
+  for (std::size_t i = 0; i < kPages * 4096; ++i) ASSERT_EQ(block[i], 0) << i;
+  pages.Start(block, kPages * 4096);
+  pages.Prepare(block, kStride, 0, kPages, 0, 4);  // every page: nothing left
+  EXPECT_FALSE(pages.Any());
+  gdi::FreeBlock(block, kPages * 4096);
   gdi::TrimBlockCache();
 }
 
