@@ -40,7 +40,7 @@ class LzwBitReader {
   void SetPosition(const std::uint8_t* p) { p_ = p; }
   static BitBuffer TopUp8(BitBuffer b, const std::uint8_t*& p) {
     b.bits |= Load64(p) << b.count;
-    p += (63 - b.count) >> 3;
+    p += static_cast<unsigned>(63 - b.count) >> 3;
     b.count |= 56;
     return b;
   }

@@ -383,7 +383,9 @@ template <bool kFull>
 int Decoder::FastLoop() {
   BitBuffer b = buf_;
   const std::uint8_t* p = reader_.Position();
-  const std::uint8_t* blockEnd = reader_.BlockEnd();
+  // Past it the sub-block has fewer than 8 bytes left (an address, for a short block puts it
+  // before the block).
+  std::uintptr_t topUpEnd = reinterpret_cast<std::uintptr_t>(reader_.BlockEnd()) - 8;
   int codeWidth = codeWidth_;
   std::uint64_t codeMask = (std::uint64_t{1} << codeWidth) - 1;
   int perBlock = kBlockBits / codeWidth;
@@ -426,13 +428,13 @@ int Decoder::FastLoop() {
           n = std::min(perBlock, static_cast<int>(grow - next));
           nBits = n * codeWidth;
         }
-        if (blockEnd - p >= 8) [[likely]] {
+        if (reinterpret_cast<std::uintptr_t>(p) <= topUpEnd) [[likely]] {
           b = LzwBitReader::TopUp8(b, p);
         } else {
           reader_.SetPosition(p);
           b = reader_.Refill(b);
           p = reader_.Position();
-          blockEnd = reader_.BlockEnd();
+          topUpEnd = reinterpret_cast<std::uintptr_t>(reader_.BlockEnd()) - 8;
           if (b.count < nBits) {
             // The data's end is near.
             n = b.count / codeWidth;
