@@ -94,8 +94,7 @@ bool AllZero(const std::uint8_t* p, std::size_t bytes) {
 
 }  // namespace
 
-std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh) {
-  if (fresh != nullptr) *fresh = false;
+std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed) {
   if (bytes == 0) bytes = 1;
   if (bytes < kPageBlocksFrom) {
     void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
@@ -111,9 +110,7 @@ std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh) {
       return block;
     }
   }
-  std::uint8_t* block = MapBlock(bytes);
-  if (fresh != nullptr) *fresh = block != nullptr && bytes < kHugeFrom;
-  return block;
+  return MapBlock(bytes);
 }
 
 void FreeBlock(std::uint8_t* block, std::size_t bytes) {
