@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gdi/immortal.h"
+
 namespace gdi {
 
 namespace {
@@ -64,16 +66,11 @@ struct Kept {
 struct Cache {
   std::array<Kept, 8> kept{};
   std::size_t total = 0;
-  ~Cache() {
-    for (Kept& k : kept) {
-      if (k.block != nullptr) ReleaseToSystem(k.block, k.bytes);
-    }
-  }
 };
 
 Cache& TheCache() {
-  static Cache cache;
-  return cache;
+  static detail::Immortal<Cache> cache;
+  return cache.value;
 }
 
 // Set once ZeroPages has mapped them.

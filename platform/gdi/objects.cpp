@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/gdi/block_cache.h"
+#include "platform/gdi/immortal.h"
 
 namespace gdi::detail {
 
@@ -26,18 +27,18 @@ std::uintptr_t NextHandleValue() {
 }
 
 Table<Bitmap>& Bitmaps() {
-  static Table<Bitmap> table;
-  return table;
+  static Immortal<Table<Bitmap>> table;
+  return table.value;
 }
 
 Table<Dc>& Dcs() {
-  static Table<Dc> table;
-  return table;
+  static Immortal<Table<Dc>> table;
+  return table.value;
 }
 
 Table<Palette>& Palettes() {
-  static Table<Palette> table;
-  return table;
+  static Immortal<Table<Palette>> table;
+  return table.value;
 }
 
 HBITMAP StockBitmap() {

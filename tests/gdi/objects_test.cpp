@@ -1,5 +1,6 @@
 // Handles, DCs, bitmaps and selection: the object rules of the platform.
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -401,6 +402,35 @@ TEST_F(Objects, CountsReturnToZero) {
   }
   EXPECT_EQ(gdi::LiveObjects(), gdi::ObjectCounts{});
   EXPECT_EQ(gdi::LiveMemory(), 0u);
+}
+
+// A static made before the layer's first object (an application scope, a
+// cached picture) is destroyed after the layer's own statics at exit, and may
+// still free and make objects then.
+TEST(ObjectsAtExit, AStaticMadeFirstStillFreesAndMakesObjects) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no tables yet
+  EXPECT_EXIT(
+      {
+        struct Holder {
+          HDC dc{};
+          HBITMAP bitmap{};
+          HBITMAP old{};
+          ~Holder() {
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(bitmap);
+            const HBITMAP again = CreateBitmap(2, 2, 1, 32, nullptr);
+            if (gdi::ViewBitmap(again).width != 2) std::_Exit(3);
+            DeleteObject(again);
+          }
+        };
+        static Holder holder;
+        holder.dc = CreateCompatibleDC(0);
+        holder.bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+        holder.old = SelectObject(holder.dc, holder.bitmap);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
