@@ -198,7 +198,7 @@ void TFrameDecode::Run() {
 void TFrame::EndRead(TFrameDecode& decode) {
   // A frame without pixels keeps its timing and disposal but no picture.
   if (FWidth == 0 || FHeight == 0) return;
-  MakeBitmaps(decode.indices, decode.maskBits.data(), decode.colorBits, decode.blacken);
+  MakeBitmaps(decode.indices, decode.maskBits, decode.colorBits, decode.blacken);
 }
 
 bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
@@ -248,9 +248,10 @@ void TFrame::MakeSavedBitmaps() {
   FSavedMask->SetHeight(FHeight);
 }
 
-void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits, int colorBits,
+void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, vcl::TBuffer& maskBuffer, int colorBits,
                          std::optional<TBlacken> blacken) {
   const std::uint8_t* indices = indexBuffer.data();
+  const std::uint8_t* maskBits = maskBuffer.data();
   const int stride8 = gif::Stride8(FWidth);
   const int maskStride = gif::MaskStride(FWidth);
   const int count = kPowersOfTwo[colorBits];
@@ -271,7 +272,7 @@ void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, const std::uint8_t* maskBits
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, maskStride, 2);
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
-  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true);
+  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true, -1, &maskBuffer);
   // Both canvases are made here either way, as the blit makes them: drawing
   // the frame later makes no objects.
   HDC picture = FBitmap->Canvas()->Handle();

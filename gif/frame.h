@@ -73,8 +73,9 @@ class TFrame : public vcl::TObject {
   bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
   void ApplyControl(const std::uint8_t* control);
   void MakeSavedBitmaps();
-  // The picture keeps the index buffer (emptied) where the layer can.
-  void MakeBitmaps(vcl::TBuffer& indices, const std::uint8_t* maskBits, int colorBits,
+  // The picture keeps the index buffer and the mask the mask bits (each
+  // emptied) where the layer can.
+  void MakeBitmaps(vcl::TBuffer& indices, vcl::TBuffer& maskBits, int colorBits,
                    std::optional<TBlacken> blacken = std::nullopt);
   // ReadFrame in two halves around the decoding: everything up to it,
   // leaving the position on the image data (false, as ReadFrame, when no

@@ -390,12 +390,23 @@ void TGIFImage::SetFileName(const std::string& value) {
 }
 
 bool TGIFImage::LoadFromFile(const std::string& fileName) {
-  if (!vcl::FileExists(fileName)) {
-    FStatus = gsNoFile;
-    return false;
+  // The file is opened at once and asked for only when that fails, so that
+  // its path is looked up once, not twice. A failed open leaves the stream
+  // as it was.
+  try {
+    FStream->LoadFromFile(fileName);
+  } catch (const vcl::EFOpenError&) {
+    if (!vcl::FileExists(fileName)) {
+      FStatus = gsNoFile;
+      return false;
+    }
+    FFileName = fileName;
+    throw;
+  } catch (...) {
+    FFileName = fileName;  // the file is there: as when it was asked first
+    throw;
   }
   FFileName = fileName;
-  FStream->LoadFromFile(fileName);
   try {
     if (!ParseStream()) vcl::Abort();
     FStatus = gsOk;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/gdi/block_cache.h"
 #include "platform/gdi/kernels.h"
@@ -25,6 +26,17 @@ std::size_t StrideFor(int width, int bitsPerPixel) {
 }
 
 namespace {
+
+// Pixels on pages just mapped: the drawings over them prepare them.
+void StartFresh(Bitmap& bitmap) {
+  try {
+    auto pages = std::make_unique<FreshPages>();
+    pages->Start(bitmap.pixels.get(), bitmap.reserved);
+    bitmap.fresh = std::move(pages);
+  } catch (const std::bad_alloc&) {
+    // Only a saving: the drawings fault the pages in instead.
+  }
+}
 
 // Pixel bytes of a bitmap, 0 when the size is bad or overflows.
 std::size_t PixelBytes(int width, int height, int bitsPerPixel) {
@@ -53,12 +65,16 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill, SharedTabl
   std::uint8_t* pixels = nullptr;
   if (fill == Fill::kZeroedLater && bitsPerPixel != kIndexed && bytes < kPageBlocksFrom)
     pixels = const_cast<std::uint8_t*>(ZeroPages());
-  if (pixels == nullptr) pixels = AllocateBlock(bytes, fill != Fill::kUninitialised);
+  bool fresh = false;
+  if (pixels == nullptr) pixels = AllocateBlock(bytes, fill != Fill::kUninitialised, &fresh);
   if (pixels == nullptr) {
     ReleaseMemory(bytes);
     return nullptr;
   }
-  return WrapPixels(width, height, bitsPerPixel, pixels, bytes, std::move(table));
+  const HBITMAP handle = WrapPixels(width, height, bitsPerPixel, pixels, bytes, std::move(table));
+  // Pixels written whole at once fault in page by page as they are written.
+  if (fresh && fill != Fill::kUninitialised) StartFresh(*FindBitmap(handle));
+  return handle;
 }
 
 HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels, std::size_t bytes,
@@ -107,9 +123,11 @@ SharedTable MakeTable(const ColorTable& table) {
 bool MakeDirect(Bitmap& bitmap) {
   if (bitmap.Unwritten()) {
     // Reserved when it was made.
-    auto* pixels = AllocateBlock(bitmap.reserved, true);
+    bool fresh = false;
+    auto* pixels = AllocateBlock(bitmap.reserved, true, &fresh);
     if (pixels == nullptr) return false;
     bitmap.pixels = PixelStorage(pixels, FreeDeleter{bitmap.reserved});
+    if (fresh) StartFresh(bitmap);
     return true;
   }
   if (!bitmap.Indexed()) return true;

@@ -25,6 +25,7 @@ RowsCopy::RowsCopy(const Bitmap& bitmap, std::int64_t top, std::int64_t bottom)
 bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (box.Empty() || bitmap.stock) return true;
   if (!MakeDirect(bitmap)) return false;
+  PreparePages(bitmap, box.left, box.top, box.right, box.bottom);
   ++bitmap.version;
   const auto x = static_cast<std::size_t>(box.left);
   const auto n = static_cast<std::size_t>(box.right - box.left);
@@ -93,6 +94,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
   }
   // Before the source's format is read: they may be one bitmap.
   if (!MakeDirect(db)) return FALSE;
+  PreparePages(db, box.left, box.top, box.right, box.bottom);
   ++db.version;
   if (wholeCopy) db.wholeCopyVersion = db.version;
   const auto n = static_cast<std::size_t>(box.right - box.left);
@@ -150,6 +152,7 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
     return separately();
   }
   if (!MakeDirect(db)) return FALSE;
+  PreparePages(db, mBox.left, mBox.top, mBox.right, mBox.bottom);
   ++db.version;
   const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
   const auto dx = static_cast<std::size_t>(mBox.left);

@@ -91,7 +91,8 @@ bool AllZero(const std::uint8_t* p, std::size_t bytes) {
 
 }  // namespace
 
-std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed) {
+std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh) {
+  if (fresh != nullptr) *fresh = false;
   if (bytes == 0) bytes = 1;
   if (bytes < kPageBlocksFrom) {
     void* p = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
@@ -107,7 +108,9 @@ std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed) {
       return block;
     }
   }
-  return MapBlock(bytes);
+  std::uint8_t* block = MapBlock(bytes);
+  if (fresh != nullptr) *fresh = block != nullptr && bytes < kHugeFrom;
+  return block;
 }
 
 void FreeBlock(std::uint8_t* block, std::size_t bytes) {

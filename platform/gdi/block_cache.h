@@ -15,7 +15,9 @@ inline constexpr std::size_t kPageBlocksFrom = std::size_t{256} << 10;
 
 // A block of `bytes`; zero-filled when `zeroed`. Null when the system
 // refuses. The caller has reserved the bytes against the memory budget.
-std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed);
+// `fresh`, when given, tells whether the block is pages of normal size
+// mapped just now, none of them written yet.
+std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh = nullptr);
 // Gives a block from AllocateBlock back (null is ignored).
 void FreeBlock(std::uint8_t* block, std::size_t bytes);
 // Returns the kept blocks to the system.

@@ -211,11 +211,30 @@ HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* 
   std::uint32_t lut[256];
   std::size_t dibStride = 0;
   const std::uint32_t rows = RowsOf(h.biHeight);
-  if (CompatibleBpp(dc) == 32 && h.biBitCount == 8 && h.biHeight < 0 &&
-      rows <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) &&
-      ReadDibFormat(info, lut, &dibStride) && dibStride * rows == bytes) {
+  const int bpp = CompatibleBpp(dc);
+  const bool ownRows = h.biHeight < 0 &&
+                       rows <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) &&
+                       ((bpp == 32 && h.biBitCount == 8) || (bpp == 1 && h.biBitCount == 1));
+  if (ownRows && ReadDibFormat(info, lut, &dibStride) && dibStride * rows == bytes) {
+    // A mask's rows are a monochrome bitmap's own when its 0 stays black and
+    // its 1 white: the bitmap keeps the block, its rows' padding cleared.
+    if (bpp == 1 && ToBlackWhite(lut[0]) == 0 && ToBlackWhite(lut[1]) == kernels::kWhitePixel) {
+      const auto width = static_cast<unsigned>(h.biWidth);
+      const unsigned used = (width - 1) % 32 + 1;  // pixels in a row's last word
+      const std::uint32_t keep = __builtin_bswap32(~0u << (32 - used));
+      for (std::uint32_t y = 0; y < rows; ++y) {
+        std::uint8_t* last = block + static_cast<std::size_t>(y) * dibStride + dibStride - 4;
+        std::uint32_t w;
+        std::memcpy(&w, last, 4);
+        w &= keep;
+        std::memcpy(last, &w, 4);
+      }
+      owned.block = nullptr;
+      ReleaseZeroTail(block, bytes);
+      return WrapPixels(h.biWidth, static_cast<int>(rows), 1, block, bytes, nullptr);
+    }
     SharedTable table;
-    if (KeepsIndices(lut, static_cast<std::uint64_t>(h.biWidth), rows, table)) {
+    if (bpp == 32 && KeepsIndices(lut, static_cast<std::uint64_t>(h.biWidth), rows, table)) {
       if (!table) return nullptr;
       owned.block = nullptr;
       ReleaseZeroTail(block, bytes);

@@ -309,8 +309,10 @@ BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx
 // for a top-down DIB whose rows are `block`, which the call takes over: a
 // block of `bytes` from gdi::AllocateBlock, reserved against the memory bound
 // (vcl::TBuffer::Release gives one). An 8-bit DIB that the bitmap keeps as
-// indices keeps the block itself, not a copy; otherwise the block is freed
-// and its bytes released once the bitmap is made.
+// indices keeps the block itself, not a copy, and so does a 1-bit one of
+// black and white for a monochrome bitmap (a mask: its rows' padding bits
+// are cleared in place); otherwise the block is freed and its bytes
+// released once the bitmap is made.
 HBITMAP CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
                              std::size_t bytes);
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/fresh_pages.h"
 #include "platform/gdi/gdi.h"
 
 namespace gdi::detail {
@@ -52,6 +53,9 @@ struct Bitmap {
   // in stays 32-bit). Both start at 0: a bitmap never drawn into takes them
   // at once.
   std::uint64_t wholeCopyVersion = 0;
+  // The pixels' pages not written yet, while they are fresh pages (a large
+  // composite): the first drawings over them prepare them (PreparePages).
+  std::unique_ptr<FreshPages> fresh;
 
   bool Indexed() const { return bitsPerPixel == kIndexed; }
   // Still on the shared read-only zero pages (Fill::kZeroedLater).
@@ -91,10 +95,12 @@ struct Dc {
   RECT clip;  // device coordinates, valid when clipped
 };
 
-// A table owning objects of one kind. A blit looks up the same few handles
+// A table owning objects of one kind: open addressing over the handle
+// values, so that adding an object allocates only the object itself (a
+// frame makes a handful of objects). A blit looks up the same few handles
 // call after call: the last ones found are kept in a small direct-mapped
-// cache in front of the map (handles are never reused, so an entry is only
-// dropped when its object is removed).
+// cache in front (handles are never reused, so an entry is only dropped
+// when its object is removed).
 template <class T>
 class Table {
  public:
@@ -103,25 +109,48 @@ class Table {
     if (handle == 0) return nullptr;
     Recent& recent = recent_[handle % kRecent];
     if (recent.handle == handle) return recent.object;
-    auto it = objects_.find(handle);
-    if (it == objects_.end()) return nullptr;
-    recent = {handle, it->second.get()};
+    const std::size_t i = SlotOf(handle);
+    if (i == kNone) return nullptr;
+    recent = {handle, slots_[i].object.get()};
     return recent.object;
   }
-  void Remove(std::uintptr_t handle) {
-    Recent& recent = recent_[handle % kRecent];
-    if (recent.handle == handle) recent = {};
-    objects_.erase(handle);
-  }
-  std::size_t Size() const { return objects_.size(); }
+  void Remove(std::uintptr_t handle);
+  std::size_t Size() const { return size_; }
 
  private:
   struct Recent {
     std::uintptr_t handle = 0;
     T* object = nullptr;
   };
+  struct Slot {
+    std::uintptr_t handle = 0;  // 0: free
+    std::unique_ptr<T> object;
+  };
   static constexpr std::size_t kRecent = 16;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<T>> objects_;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t Home(std::uintptr_t handle) const {
+    // Handles come in sequence: Fibonacci hashing spreads them.
+    return static_cast<std::size_t>((std::uint64_t{handle} * 0x9E3779B97F4A7C15u) >> shift_);
+  }
+  std::size_t SlotOf(std::uintptr_t handle) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(handle);; i = (i + 1) & mask) {
+      if (slots_[i].handle == handle) return i;
+      if (slots_[i].handle == 0) return kNone;
+    }
+  }
+  void Place(Slot slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(slot.handle);
+    while (slots_[i].handle != 0) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
+  }
+  void Grow();
+
+  std::vector<Slot> slots_;  // a power of two, at most half full
+  unsigned shift_ = 64;
+  std::size_t size_ = 0;
   mutable std::array<Recent, kRecent> recent_{};
 };
 
@@ -129,10 +158,44 @@ class Table {
 std::uintptr_t NextHandleValue();
 
 template <class T>
+void Table<T>::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  const std::size_t capacity = old.empty() ? 64 : 2 * old.size();
+  slots_ = std::vector<Slot>(capacity);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+  for (Slot& slot : old) {
+    if (slot.handle != 0) Place(std::move(slot));
+  }
+}
+
+template <class T>
 std::uintptr_t Table<T>::Add(std::unique_ptr<T> object) {
+  if (2 * (size_ + 1) > slots_.size()) Grow();
   const std::uintptr_t handle = NextHandleValue();
-  objects_.emplace(handle, std::move(object));
+  Place({handle, std::move(object)});
+  ++size_;
   return handle;
+}
+
+template <class T>
+void Table<T>::Remove(std::uintptr_t handle) {
+  Recent& recent = recent_[handle % kRecent];
+  if (recent.handle == handle) recent = {};
+  std::size_t i = handle == 0 ? kNone : SlotOf(handle);
+  if (i == kNone) return;
+  std::unique_ptr<T> gone = std::move(slots_[i].object);
+  // Later slots of the run move back over the hole when their home is not
+  // between it and them, so that every probe still reaches its object.
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t j = (i + 1) & mask; slots_[j].handle != 0; j = (j + 1) & mask) {
+    const std::size_t home = Home(slots_[j].handle);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      slots_[i] = std::move(slots_[j]);
+      i = j;
+    }
+  }
+  slots_[i] = Slot{};
+  --size_;
 }
 
 Table<Bitmap>& Bitmaps();
@@ -200,6 +263,18 @@ SharedTable MakeTable(const ColorTable& table);
 // that is done or not needed; false, nothing changed, when the memory bound
 // or the system refuses. Every drawing into a bitmap calls it first.
 bool MakeDirect(Bitmap& bitmap);
+
+// A drawing into rows [top, bottom), pixels [left, right), of a bitmap made
+// direct: its fresh pages there get their memory first, in one call.
+inline void PreparePages(Bitmap& bitmap, std::int64_t left, std::int64_t top, std::int64_t right,
+                         std::int64_t bottom) {
+  if (!bitmap.fresh) return;
+  const auto bits = static_cast<std::size_t>(bitmap.bitsPerPixel);
+  bitmap.fresh->Prepare(bitmap.pixels.get(), bitmap.stride, static_cast<std::size_t>(top),
+                        static_cast<std::size_t>(bottom), static_cast<std::size_t>(left) * bits / 8,
+                        (static_cast<std::size_t>(right) * bits + 7) / 8);
+  if (!bitmap.fresh->Any()) bitmap.fresh.reset();
+}
 
 // 0x00BBGGRR -> 0x00RRGGBB.
 constexpr std::uint32_t PixelFromColorRef(COLORREF c) {

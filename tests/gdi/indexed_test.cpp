@@ -195,6 +195,44 @@ TEST_F(Indexed, ADibInABlockTakenGivesWhatCreateDibitmapGives) {
   ReleaseDC(0, screen);
 }
 
+// A 1-bit DIB taken for a monochrome bitmap (a frame's mask): the same rows
+// as CreateDIBitmap makes, padding bits cleared, the same bytes counted;
+// black and white keep the block, other tables go through the copy.
+TEST_F(Indexed, AMaskInABlockTakenGivesWhatCreateDibitmapGives) {
+  std::mt19937 rng(5);
+  const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0}, grey{200, 200, 200, 0};
+  struct Case {
+    int width;
+    RGBQUAD zero, one;
+  };
+  HDC dc = CreateCompatibleDC(0);
+  for (const Case c : {Case{48, black, white}, Case{33, black, white}, Case{64, black, white},
+                       Case{40, white, black}, Case{7, grey, black}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " wide, 0 is " << int(c.zero.rgbRed));
+    RandomDib dib(rng, c.width, 20, 1, true);  // random padding bits too
+    dib.info.bmiHeader.biClrUsed = 2;
+    dib.info.bmiColors[0] = c.zero;
+    dib.info.bmiColors[1] = c.one;
+    const HBITMAP copied = dib.Make(dc);
+    const std::size_t copiedBytes = gdi::LiveMemory();
+    ASSERT_TRUE(gdi::ReserveMemory(dib.bits.size()));
+    std::uint8_t* block = gdi::AllocateBlock(dib.bits.size(), false);
+    std::memcpy(block, dib.bits.data(), dib.bits.size());
+    const HBITMAP taken = gdi::CreateDIBitmapTaking(dc, &dib.info, block, dib.bits.size());
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(gdi::LiveMemory(), 2 * copiedBytes);
+    const gdi::BitmapReadView a = gdi::ReadBitmapView(copied), b = gdi::ReadBitmapView(taken);
+    ASSERT_EQ(b.bitsPerPixel, 1);
+    ASSERT_EQ(a.stride, b.stride);
+    EXPECT_EQ(std::memcmp(a.bits, b.bits, a.stride * 20), 0);
+    if (c.zero.rgbRed == 0 && c.one.rgbRed == 255) EXPECT_EQ(b.bits, block);  // kept
+    DeleteObject(taken);
+    EXPECT_EQ(gdi::LiveMemory(), copiedBytes);
+    DeleteObject(copied);
+  }
+  DeleteDC(dc);
+}
+
 // A frame whose data stopped early: its decoder's block, taken as the
 // picture, holds only the pages up to its last written byte, also where one
 // byte written had put 2 MiB on a huge page.

@@ -1,8 +1,12 @@
 // The 2 GiB live-memory bound of the 32-bit platform, and the kept blocks.
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <climits>
 #include <vector>
 
 #include "platform/gdi/block_cache.h"
+#include "platform/gdi/fresh_pages.h"
 #include "support.h"
 
 namespace gditest {
@@ -105,6 +109,75 @@ TEST(BlockCache, KeepsTheSizesFreedLastOverOlderOnes) {
     b[100] = 0xAB;
     gdi::FreeBlock(b, kNew);
   }
+  gdi::TrimBlockCache();
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The first masked picture laid on a new large composite: its pixels as on
+// one already written, each fresh page under it faulted once (reading the
+// destination first had mapped the zero page, then faulted again to write).
+TEST_F(MemoryBound, AFreshCompositeTakesItsFirstPictureAsAWrittenOneDoes) {
+  gdi::TrimBlockCache();  // no kept block: fresh pages
+  constexpr int kWidth = 480, kHeight = 360, kSide = 48, kX = 16, kY = 256;
+  std::mt19937 rng(3);
+  MemoryBitmap mask(kSide, kSide, 1), picture(kSide, kSide, 32), written(kWidth, kHeight, 32);
+  FillRandom(mask.bitmap(), rng);
+  FillRandom(picture.bitmap(), rng);
+  PatBlt(written.dc(), 0, 0, kWidth, kHeight, BLACKNESS);
+  HDC screen = GetDC(0);
+  HBITMAP fresh = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  ReleaseDC(0, screen);
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP old = SelectObject(dc, fresh);
+  const long before = MinorFaults();
+  EXPECT_TRUE(gdi::MaskedXorBlt(dc, kX, kY, kSide, kSide, mask.dc(), 0, 0, picture.dc(), 0, 0));
+  const long faults = MinorFaults() - before;
+  gdi::MaskedXorBlt(written.dc(), kX, kY, kSide, kSide, mask.dc(), 0, 0, picture.dc(), 0, 0);
+  EXPECT_EQ(FirstDifference(Snapshot(written.bitmap()), Snapshot(fresh)), "");
+  const long pages = (kSide * kWidth * 4) / 4096 + 2;
+  EXPECT_LE(faults, pages + 4);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(fresh);
+  gdi::TrimBlockCache();
+}
+
+// Fresh pages get memory only under the boxes prepared, each once; a box
+// over prepared pages changes nothing, nor does a block no longer the one
+// started.
+TEST(FreshPages, GivesMemoryOnlyUnderTheBoxesPrepared) {
+  gdi::TrimBlockCache();
+  constexpr std::size_t kPages = 100, kStride = 4096;
+  bool fresh = false;
+  std::uint8_t* block = gdi::AllocateBlock(kPages * 4096, true, &fresh);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(fresh);
+  const auto resident = [&] {
+    std::vector<unsigned char> pages(kPages);
+    EXPECT_EQ(mincore(block, kPages * 4096, pages.data()), 0);
+    std::vector<int> on;
+    for (std::size_t i = 0; i < kPages; ++i)
+      if (pages[i] & 1) on.push_back(static_cast<int>(i));
+    return on;
+  };
+  gdi::detail::FreshPages pages;
+  pages.Start(block, kPages * 4096);
+  pages.Prepare(block, kStride, 10, 13, 100, 200);  // rows 10 to 12: a page each
+  EXPECT_EQ(resident(), (std::vector<int>{10, 11, 12}));
+  pages.Prepare(block, kStride, 10, 13, 0, 4096);      // prepared already
+  pages.Prepare(block + 4096, kStride, 50, 51, 0, 4);  // not the block started: stops
+  EXPECT_EQ(resident(), (std::vector<int>{10, 11, 12}));
+  EXPECT_FALSE(pages.Any());
+  for (std::size_t i = 0; i < kPages * 4096; ++i) ASSERT_EQ(block[i], 0) << i;
+  pages.Start(block, kPages * 4096);
+  pages.Prepare(block, kStride, 0, kPages, 0, 4);  // every page: nothing left
+  EXPECT_FALSE(pages.Any());
+  gdi::FreeBlock(block, kPages * 4096);
   gdi::TrimBlockCache();
 }
 

@@ -1,6 +1,7 @@
 // Handles, DCs, bitmaps and selection: the object rules of the platform.
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -313,6 +314,32 @@ TEST_F(Objects, HandlesAreNeverReusedAndStaleOnesFail) {
   EXPECT_FALSE(gdi::CreateSurfaceDC(staleBitmap));
   DeleteDC(dc2);
   DeleteObject(b2);
+}
+
+// Many objects made and deleted in a scrambled order, the tables growing
+// and closing up behind each deletion: every live handle still finds its
+// own object, every deleted one none.
+TEST_F(Objects, HandlesFindTheirObjectsThroughManyAddsAndDeletes) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<HBITMAP, int>> live;
+  std::vector<HBITMAP> gone;
+  for (int round = 0; round < 4000; ++round) {
+    if (live.empty() || rng() % 3 != 0) {
+      const int width = static_cast<int>(1 + rng() % 50);
+      live.emplace_back(CreateBitmap(width, 1, 1, 1, nullptr), width);
+      ASSERT_TRUE(live.back().first);
+    } else {
+      const std::size_t k = rng() % live.size();
+      ASSERT_TRUE(DeleteObject(live[k].first));
+      gone.push_back(live[k].first);
+      live[k] = live.back();
+      live.pop_back();
+    }
+  }
+  for (const auto& [bitmap, width] : live) ASSERT_EQ(gdi::GetBitmapState(bitmap).width, width);
+  for (HBITMAP bitmap : gone) ASSERT_EQ(gdi::GetBitmapState(bitmap).width, 0);
+  EXPECT_EQ(gdi::LiveObjects().bitmaps, static_cast<long>(live.size()));
+  for (const auto& entry : live) DeleteObject(entry.first);
 }
 
 TEST_F(Objects, ScreenDcHasNoPixels) {
