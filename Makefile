@@ -4,6 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 4
+# A test that hangs fails after this many seconds instead of holding the run
+# (the end-to-end tests set their own).
+TEST_TIMEOUT ?= 300
 
 .PHONY: all deps configure configure-program build test run deb test-asan test-tsan fuzz-build fuzz-smoke fuzz-long ci clean format
 
@@ -23,7 +26,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 
 # The package set of the goal asking (deb asks for its own, once).
 PROGRAM_DEPS = run
@@ -48,7 +51,7 @@ test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE e2e
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) -LE e2e
 
 # The reader, writer and control tests under ThreadSanitizer: a load or an
 # encode spreads its frames over worker threads.
@@ -61,7 +64,7 @@ test-tsan: deps
 	  gifframes
 	for t in reader writer gif_control; do \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-	    ctest --test-dir build-tsan/tests/$$t --output-on-failure -j $(JOBS) || exit 1; \
+	    ctest --test-dir build-tsan/tests/$$t --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) || exit 1; \
 	done
 
 fuzz-build: deps

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,9 +61,13 @@ TEST_F(QtBackendTest, OpenDialogListsGifFilesOfAnyCaseAndGivesTheFullPath) {
     title = files->windowTitle();
     type = files->findChild<QComboBox*>("fileTypeCombo")->currentText();
     existingOnly = files->fileMode() == QFileDialog::ExistingFile;
-    files->selectFile("B.GIF");
+    // Typed, as a user does: selectFile leaves the name out while the name
+    // box has the focus, which it gets at some point after the dialog shows.
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) return false;
+    name->setText("B.GIF");
     static_cast<QDialog*>(files)->accept();  // as the Open button does
-    return true;
+    return !files->isVisible();              // else it took nothing: again next time
   });
   ASSERT_TRUE(dialog->Execute());
   EXPECT_EQ(listed, (std::set<std::string>{"a.gif", "B.GIF", "c.Gif"}));

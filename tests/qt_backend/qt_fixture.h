@@ -59,6 +59,27 @@ class QtBackendTest : public ::testing::Test {
 
   std::vector<std::unique_ptr<QTimer>> timers_;
   vcl::TApplicationScope scope_{std::make_unique<qtbackend::TQtBackend>()};
+
+ private:
+  // Past 30 s a test has hung where no Drive step watches (one that took its
+  // step but left the program waiting): it fails, and whatever waits is
+  // closed, every second, until the test ends.
+  static std::unique_ptr<QTimer> Watchdog() {
+    auto timer = std::make_unique<QTimer>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer.get(), &QTimer::timeout, [clock, failed = false]() mutable {
+      if (clock->elapsed() < 30000) return;
+      if (!failed) ADD_FAILURE() << "the test hung: what waits is closed";
+      failed = true;
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      vcl::Application->Terminate();
+    });
+    timer->start(1000);
+    return timer;
+  }
+  std::unique_ptr<QTimer> watchdog_ = Watchdog();
 };
 
 }  // namespace qt_tests
