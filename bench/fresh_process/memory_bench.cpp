@@ -36,6 +36,9 @@ using namespace fresh_process;
 std::uint64_t ColourBytes(std::uint64_t w, std::uint64_t h) {
   return w == 0 || h == 0 ? 4 : 4 * w * h;
 }
+std::uint64_t IndexBytes(std::uint64_t w, std::uint64_t h) {
+  return w == 0 || h == 0 ? 4 : (w + 3) / 4 * 4 * h;
+}
 std::uint64_t MonoBytes(std::uint64_t w, std::uint64_t h) {
   return w == 0 || h == 0 ? 4 : (w + 31) / 32 * 4 * h;
 }
@@ -57,7 +60,11 @@ int ChildLoad(const char* file) {
     pixels += double(f.FWidth) * f.FHeight;
     if (f.FSavedBitmap) saved += ColourBytes(f.FWidth, f.FHeight) + MonoBytes(f.FWidth, f.FHeight);
   }
-  std::uint64_t composite = ColourBytes(gif->FImageWidth, gif->FImageHeight);
+  // A one-frame picture's composite may share frame 1's indices: counted at a
+  // byte a pixel then, its table once.
+  const bool indexed = gif->FImageDC && gdi::HoldsIndices(gdi::CurrentBitmap(gif->FImageDC));
+  std::uint64_t composite = indexed ? IndexBytes(gif->FImageWidth, gif->FImageHeight)
+                                    : ColourBytes(gif->FImageWidth, gif->FImageHeight);
   if (gif->FMaskDC) composite += MonoBytes(gif->FImageWidth, gif->FImageHeight);
   const double held = double(gdi::LiveMemory()) - live - double(composite) - double(saved);
   std::printf("%d %.0f %ld %ld %ld %.0f %.0f %.1f\n", gif->FFrameCount, pixels, base.nowKiB,
