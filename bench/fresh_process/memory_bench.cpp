@@ -33,15 +33,11 @@ namespace {
 
 using namespace fresh_process;
 
-std::uint64_t ColourBytes(std::uint64_t w, std::uint64_t h) {
-  return w == 0 || h == 0 ? 4 : 4 * w * h;
-}
-std::uint64_t IndexBytes(std::uint64_t w, std::uint64_t h) {
-  return w == 0 || h == 0 ? 4 : (w + 3) / 4 * 4 * h;
-}
-std::uint64_t MonoBytes(std::uint64_t w, std::uint64_t h) {
-  return w == 0 || h == 0 ? 4 : (w + 31) / 32 * 4 * h;
-}
+using gdi::BitmapBytes;
+using gdi::BitmapKind;
+
+// An indexed composite shares the table of the frame whose indices it took.
+constexpr std::uint64_t kTableBytes = 256 * 4;
 
 int ChildLoad(const char* file) {
   HeadlessControl control;
@@ -58,14 +54,19 @@ int ChildLoad(const char* file) {
   for (int k = 1; k <= gif->FFrameCount; ++k) {
     const TFrame& f = *gif->Frame(k);
     pixels += double(f.FWidth) * f.FHeight;
-    if (f.FSavedBitmap) saved += ColourBytes(f.FWidth, f.FHeight) + MonoBytes(f.FWidth, f.FHeight);
+    if (f.FSavedBitmap) {
+      saved += BitmapBytes(BitmapKind::kColor, f.FWidth, f.FHeight) +
+               BitmapBytes(BitmapKind::kMonochrome, f.FWidth, f.FHeight);
+    }
   }
-  // A one-frame picture's composite may share frame 1's indices: counted at a
-  // byte a pixel then, its table once.
+  // The composite may hold the indices it took from frame 1: a byte a pixel.
   const bool indexed = gif->FImageDC && gdi::HoldsIndices(gdi::CurrentBitmap(gif->FImageDC));
-  std::uint64_t composite = indexed ? IndexBytes(gif->FImageWidth, gif->FImageHeight)
-                                    : ColourBytes(gif->FImageWidth, gif->FImageHeight);
-  if (gif->FMaskDC) composite += MonoBytes(gif->FImageWidth, gif->FImageHeight);
+  std::uint64_t composite =
+      indexed
+          ? BitmapBytes(BitmapKind::kIndexedDib, gif->FImageWidth, gif->FImageHeight) - kTableBytes
+          : BitmapBytes(BitmapKind::kColor, gif->FImageWidth, gif->FImageHeight);
+  if (gif->FMaskDC)
+    composite += BitmapBytes(BitmapKind::kMonochrome, gif->FImageWidth, gif->FImageHeight);
   const double held = double(gdi::LiveMemory()) - live - double(composite) - double(saved);
   std::printf("%d %.0f %ld %ld %ld %.0f %.0f %.1f\n", gif->FFrameCount, pixels, base.nowKiB,
               after.peakKiB, after.nowKiB, held, double(saved), ms);

@@ -48,9 +48,7 @@ class QtBackendTest : public ::testing::Test {
       } else if (clock->elapsed() > 10000) {
         t->stop();
         ADD_FAILURE() << "the awaited widget state never came";
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        vcl::Application->Terminate();
+        CloseWhatWaits();
       }
     });
     t->start(10);
@@ -61,22 +59,24 @@ class QtBackendTest : public ::testing::Test {
   vcl::TApplicationScope scope_{std::make_unique<qtbackend::TQtBackend>()};
 
  private:
+  // Ends whatever loop the program waits in: the menu, the dialog, the run.
+  static void CloseWhatWaits() {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    vcl::Application->Terminate();
+  }
   // Past 30 s a test has hung where no Drive step watches (one that took its
   // step but left the program waiting): it fails, and whatever waits is
   // closed, every second, until the test ends.
   static std::unique_ptr<QTimer> Watchdog() {
     auto timer = std::make_unique<QTimer>();
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer.get(), &QTimer::timeout, [clock, failed = false]() mutable {
-      if (clock->elapsed() < 30000) return;
-      if (!failed) ADD_FAILURE() << "the test hung: what waits is closed";
-      failed = true;
-      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-      vcl::Application->Terminate();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t] {
+      if (t->interval() != 1000) ADD_FAILURE() << "the test hung: what waits is closed";
+      t->setInterval(1000);
+      CloseWhatWaits();
     });
-    timer->start(1000);
+    timer->start(30000);
     return timer;
   }
   std::unique_ptr<QTimer> watchdog_ = Watchdog();
