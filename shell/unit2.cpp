@@ -36,7 +36,10 @@ void TForm2::FormCreate(vcl::TObject*) {
 }
 
 void TForm2::Open1Click(vcl::TObject*) {
-  if (OpenDialog1->Execute()) GIFImage1->SetFileName(OpenDialog1->FileName());
+  // A load every time, not the FileName setter, which skips the name it
+  // already has: the file shown may have been edited since, or its
+  // animation played to its end.
+  if (OpenDialog1->Execute()) GIFImage1->LoadFromFile(OpenDialog1->FileName());
 }
 
 void TForm2::WMNCHitTest(vcl::TWMNCHitTest& message) {

@@ -71,6 +71,14 @@ TEST_F(LoadFromFile, FileNamePropertyLoads) {
   EXPECT_EQ(gif->FileName(), other.string());
   EXPECT_EQ(gif->FFrameCount, 1);
   EXPECT_EQ(gif->FImageWidth, 3);
+
+  // The name it already has changes nothing, even with the file rewritten;
+  // a load reads it again.
+  WriteFile(other, TwoFrameGif());
+  gif->SetFileName(other.string());
+  EXPECT_EQ(gif->FFrameCount, 1);
+  EXPECT_TRUE(gif->LoadFromFile(other.string()));
+  EXPECT_EQ(gif->FFrameCount, 2);
 }
 
 // Only regular files exist for the load: a FIFO would block the read for

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/shell/program_fixture.h"
+#include "tests/support/gif_bytes.h"
 
 namespace shell_tests {
 namespace {
@@ -46,6 +48,67 @@ TEST_F(ProgramTest, OpenLoadsTheChosenFileAndCancelChangesNothing) {
   EXPECT_EQ(backend().dialogTitles.size(), 2u);
   EXPECT_EQ(Form2->GIFImage1->FileName(), path);
   EXPECT_EQ(PicturePixels(), shown);
+  EXPECT_TRUE(backend().errorBoxes.empty());
+}
+
+// A 4 x 4 file of whole frames, one colour index each, 10 ms apart; one pass.
+void WriteFrames(const std::string& path, std::initializer_list<std::uint8_t> indices) {
+  testing_support::GifBytes gif;
+  gif.Start(4, 4);
+  for (std::uint8_t index : indices) {
+    const std::vector<std::uint8_t> pixels(16, index);
+    gif.Control(0, 1).Frame(0, 0, 4, 4, pixels);
+  }
+  gif.Trailer();
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(gif.bytes().data()),
+             static_cast<std::streamsize>(gif.size()));
+}
+
+std::uint32_t Rgb(int index) {
+  return testing_support::TestColor(index) & 0xFFFFFFu;
+}
+
+TEST_F(ProgramTest, OpenLoadsTheFileAgainWhenTheSameNameIsChosen) {
+  ShowGifWindow();
+  const std::string path = ::testing::TempDir() + "vantorel-shell-reopen.gif";
+  WriteFrames(path, {1, 2});
+  ChooseFromMenu(kAnimate);
+  backend().dialogAnswers = {path};
+  ChooseFromMenu(kOpen);
+  backend().AdvanceTime(1000);
+  // One pass played: the animation has stopped on its last frame.
+  ASSERT_EQ(testing_support::SurfacePixel(*Form2, 50, 30), Rgb(2));
+  int changes = 0;
+  Form2->GIFImage1->SetOnChange([&](vcl::TObject*) { ++changes; });
+  backend().AdvanceTime(1000);
+  ASSERT_EQ(changes, 0);
+
+  // The same name again: the animation starts over and plays its pass again.
+  backend().dialogAnswers = {path};
+  ChooseFromMenu(kOpen);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(Form2->GIFImage1->FStatus, gsOk);
+  EXPECT_EQ(testing_support::SurfacePixel(*Form2, 50, 30), Rgb(1));
+  backend().AdvanceTime(1000);
+  EXPECT_EQ(testing_support::SurfacePixel(*Form2, 50, 30), Rgb(2));
+  EXPECT_GE(changes, 2);
+
+  // The file edited under the same name: the new picture shows.
+  WriteFrames(path, {3});
+  backend().dialogAnswers = {path};
+  ChooseFromMenu(kOpen);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(Form2->GIFImage1->FFrameCount, 1);
+  EXPECT_EQ(testing_support::SurfacePixel(*Form2, 50, 30), Rgb(3));
+
+  // Gone since: the status says so and the picture stays, as for a new name.
+  std::filesystem::remove(path);
+  backend().dialogAnswers = {path};
+  ChooseFromMenu(kOpen);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(Form2->GIFImage1->FStatus, gsNoFile);
+  EXPECT_EQ(testing_support::SurfacePixel(*Form2, 50, 30), Rgb(3));
   EXPECT_TRUE(backend().errorBoxes.empty());
 }
 
