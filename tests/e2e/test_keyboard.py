@@ -1,8 +1,9 @@
 """The program by keyboard, as the platform's push buttons behave: Space and
 Enter click the focused button, which shows a focus frame from the moment
 its window opens; Shift+F10 opens the menu as the Menu key does; the access
-letters of the shutdown bar work; the window manager's close (Alt+F4) ends
-the program as "Close" does."""
+letters of the shutdown bar work; once the bar or the open dialog has
+closed, the keyboard focus is back on the GIF window's button; the window
+manager's close (Alt+F4) ends the program as "Close" does."""
 
 import unittest
 
@@ -87,6 +88,32 @@ class KeyboardTest(ProgramTest):
         d.key("alt+b")
         wait_until(lambda: d.calls("Reboot"), "the reboot by its access letter")
         self.assertTrue(d.viewable(bar))
+        self.assertProgramRunning()
+
+    def test_focus_comes_back_to_the_button_after_the_bar_and_the_dialog(self):
+        d = self.desktop
+
+        def menu_by_shift_f10():
+            # The focus is the GIF window's again, and its button takes the key.
+            wait_until(lambda: d.x(["xdotool", "getwindowfocus"]).strip() == str(self.gif),
+                       "the focus back on the GIF window")
+            d.key("shift+F10")
+            wait_until(self.menus, "the menu opened by Shift+F10")
+
+        bar = self.open_bar_by_key("space")
+        d.key("space")  # X, which has the focus as the bar opens
+        wait_until(lambda: not d.viewable(bar), "the bar closed by Space")
+        menu_by_shift_f10()
+
+        d.key("o")  # "&Open"
+        dialog = d.wait_window("OPEN A GIF FILE")
+        wait_until(lambda: d.viewable(dialog), "the open dialog shown")
+        d.key("Escape")
+        wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
+        menu_by_shift_f10()
+        d.key("Escape")
+        wait_until(lambda: not self.menus(), "the menu closed")
+        self.assertEqual(d.all_calls(), [])
         self.assertProgramRunning()
 
     def test_the_window_managers_close_ends_the_program(self):

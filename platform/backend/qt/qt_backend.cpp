@@ -118,6 +118,13 @@ void TQtBackend::SetApplicationIcon(const vcl::TIcon& icon) {
   QApplication::setWindowIcon(ToQIcon(icon));
 }
 
+void TQtBackend::ReturnActivation(QWidget* to, const QWidget& closed) {
+  if (to == nullptr || to == &closed || !to->isVisible() || !to->isEnabled()) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && active != &closed && active->isVisible()) return;
+  to->activateWindow();
+}
+
 void TQtBackend::AddWindow(TQtWindow* window) {
   windows_.push_back(window);
 }

@@ -52,6 +52,11 @@ class TQtBackend : public vcl::TBackend {
   // Keeps a top-level widget off the taskbar when the application's window
   // is hidden; call before each show.
   void PrepareTopLevel(QWidget& widget);
+  // `closed` (a form, a dialog) has just been hidden: the window that was
+  // active before it opened takes the activation back, as the platform gives
+  // it back to the owner, unless the user has since gone to another of the
+  // program's windows. The window manager would give it to no window.
+  void ReturnActivation(QWidget* to, const QWidget& closed);
   void AddWindow(TQtWindow* window);
   void RemoveWindow(TQtWindow* window);
   // A popup menu or dialog opens: what the last one left is not given back

@@ -1,5 +1,6 @@
 // The popup menu, the open-file dialog and the error box.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTreeView>
@@ -33,10 +35,12 @@ void RunDialog(TQtBackend& backend, QDialog& dialog) {
   QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
   dialog.setWindowModality(Qt::ApplicationModal);
   backend.PrepareTopLevel(dialog);
+  const QPointer<QWidget> returnTo = QApplication::activeWindow();
   const TQtBackend::TIdleHold hold(backend);
   dialog.open();
   if (vcl::Application != nullptr) vcl::Application->RunUntil([&] { return finished; });
   if (!finished) dialog.reject();
+  backend.ReturnActivation(returnTo, dialog);
 }
 
 // A desktop's dialog may match patterns case-sensitively, where the

@@ -1,5 +1,6 @@
 #include "platform/backend/qt/qt_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -139,9 +140,12 @@ void TQtWindow::SyncVisibility() {
   bool visible = form_.Visible() && form_.Width() > 0 && form_.Height() > 0;
   if (visible == widget_->isVisible()) return;
   if (!visible) {
+    const bool active = widget_->isActiveWindow();
     widget_->hide();
+    if (active) backend_.ReturnActivation(returnTo_, *widget_);
     return;
   }
+  returnTo_ = QApplication::activeWindow();
   AdoptControls(form_);
   backend_.PrepareTopLevel(*widget_);
   widget_->show();

@@ -68,6 +68,8 @@ class TQtWindow : public vcl::TNativeWindow {
   std::vector<std::uint32_t> frame_;
   std::unique_ptr<ExposeWatcher> exposeWatcher_;
   QPointer<QWindow> watched_;
+  // The program's window that was active when this one was shown.
+  QPointer<QWidget> returnTo_;
   QRect known_;
   bool manualMove_ = false;
   QPoint moveOffset_;
