@@ -1,9 +1,10 @@
 """A private X desktop for end-to-end tests of the real program.
 
 Each Desktop has its own Xvfb screen, optionally the openbox window manager,
-and a private D-Bus daemon standing in for the system bus with a mock
-systemd-logind on it: the program under test can never reach the machine's
-own session manager. Every wait polls for the state it needs.
+a private D-Bus daemon standing in for the system bus with a mock
+systemd-logind on it, and on request a private session bus (else programs get
+none): the program under test can never reach the machine's own session
+manager. Every wait polls for the state it needs.
 """
 
 import os
@@ -26,9 +27,10 @@ SESSION_ID = "c7"
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>system</type>
+  <type>{kind}</type>
   <listen>unix:path={socket}</listen>
   <auth>EXTERNAL</auth>
+{service_dirs}
   <policy context="default">
     <allow user="*"/>
     <allow own="*"/>
@@ -51,6 +53,14 @@ def wait_until(predicate, what, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def connect(address):
+    """A connection to the bus at `address`, or None while it does not answer."""
+    try:
+        return dbus.bus.BusConnection(address)
+    except dbus.exceptions.DBusException:
+        return None
+
+
 def program_path():
     path = os.environ.get("VANTOREL_BIN")
     if not path or not os.access(path, os.X_OK):
@@ -59,14 +69,17 @@ def program_path():
 
 
 class Desktop:
-    def __init__(self, window_manager=True, screen=SCREEN):
+    def __init__(self, window_manager=True, screen=SCREEN, session_bus=False):
         self.window_manager = window_manager
         self.screen = screen
+        self.session_bus = session_bus
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="vantorel-e2e-")
         self.display = None
         self.bus_address = None
         self.bus = None
+        self.session_address = None
+        self.session = None
 
     # --- life cycle ---
 
@@ -75,8 +88,10 @@ class Desktop:
             self._start_x()
             if self.window_manager:
                 self._start_window_manager()
-            self._start_bus()
+            self.bus_address, self.bus = self._start_bus("system")
             self._start_logind()
+            if self.session_bus:
+                self.start_session_bus()
         except BaseException:
             self.stop()
             raise
@@ -92,9 +107,10 @@ class Desktop:
                     proc.kill()
                     proc.wait()
         self.processes = []
-        if self.bus is not None:
-            self.bus.close()
-            self.bus = None
+        for bus in (self.bus, self.session):
+            if bus is not None:
+                bus.close()
+        self.bus = self.session = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def _spawn(self, args, env=None, **kwargs):
@@ -121,22 +137,26 @@ class Desktop:
         wait_until(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                    "the window manager")
 
-    def _start_bus(self):
-        socket = os.path.join(self.tmp, "system_bus_socket")
-        config = os.path.join(self.tmp, "system-bus.conf")
+    def _start_bus(self, kind, service_dirs=()):
+        """A dbus-daemon of the test's own; returns its address and a connection."""
+        socket = os.path.join(self.tmp, f"{kind}_bus_socket")
+        config = os.path.join(self.tmp, f"{kind}-bus.conf")
+        dirs = "".join(f"  <servicedir>{d}</servicedir>\n" for d in service_dirs)
         with open(config, "w") as f:
-            f.write(BUS_CONFIG.format(socket=socket))
+            f.write(BUS_CONFIG.format(kind=kind, socket=socket, service_dirs=dirs))
+        # Services it starts by activation see the test's display and buses.
         self._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
-                    env=dict(os.environ))
-        wait_until(lambda: os.path.exists(socket), "the private system bus")
-        self.bus_address = "unix:path=" + socket
-        self.bus = wait_until(self._connect, "a connection to the private bus")
+                    env=self.env())
+        wait_until(lambda: os.path.exists(socket), f"the private {kind} bus")
+        address = "unix:path=" + socket
+        return address, wait_until(lambda: connect(address), f"a connection to the {kind} bus")
 
-    def _connect(self):
-        try:
-            return dbus.bus.BusConnection(self.bus_address)
-        except dbus.exceptions.DBusException:
-            return None
+    def start_session_bus(self, service_dirs=()):
+        """A private session bus, with nothing to activate on it but what
+        `service_dirs` offer; programs started afterwards are given it."""
+        assert self.session_address is None, "one session bus a desktop"
+        self.session_address, self.session = self._start_bus("session", service_dirs)
+        return self.session
 
     def _start_logind(self):
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
@@ -155,7 +175,7 @@ class Desktop:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display or "", HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                   DBUS_SESSION_BUS_ADDRESS="disabled:")
+                   DBUS_SESSION_BUS_ADDRESS=self.session_address or "disabled:")
         if self.bus_address:
             # Only ever the private bus: nothing here may end the machine's session.
             env.update(DBUS_SYSTEM_BUS_ADDRESS=self.bus_address, XDG_SESSION_ID=SESSION_ID)

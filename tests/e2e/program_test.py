@@ -12,10 +12,12 @@ BAR = "Shutdown"
 
 class ProgramTest(unittest.TestCase):
     window_manager = True
+    session_bus = False  # else the program has no session bus
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(window_manager=cls.window_manager).start()
+        cls.desktop = Desktop(window_manager=cls.window_manager,
+                              session_bus=cls.session_bus).start()
 
     @classmethod
     def tearDownClass(cls):

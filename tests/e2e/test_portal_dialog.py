@@ -10,7 +10,7 @@ import unittest
 
 import dbus
 
-from desktop import BUS_CONFIG, SCREEN, wait_until
+from desktop import SCREEN, wait_until
 from program_test import TEAL, ProgramTest
 from test_open_dialog import PICTURE
 
@@ -21,30 +21,16 @@ REQUEST = "org.freedesktop.portal.Request"
 REQUEST_PATH = PORTAL_PATH + "/request/1_1/vantorel"
 MOCK = "org.freedesktop.DBus.Mock"
 
-# The private system bus's own settings, as a session bus.
-SESSION_BUS_CONFIG = BUS_CONFIG.replace("<type>system</type>", "<type>session</type>")
-
 
 class PortalDialogTest(ProgramTest):
+    session_bus = True
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         d = cls.desktop
-        # A session bus of the test's own, with nothing that could be
-        # activated on it but the mock portal.
-        socket = os.path.join(d.tmp, "session_bus_socket")
-        config = os.path.join(d.tmp, "session-bus.conf")
-        with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG.format(socket=socket))
-        d._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
-                 env=dict(os.environ))
-        wait_until(lambda: os.path.exists(socket), "the private session bus")
-        cls.session_address = "unix:path=" + socket
-        cls.session = wait_until(lambda: cls._connect(cls.session_address),
-                                 "a connection to the session bus")
-        d._spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", PORTAL, PORTAL_PATH, CHOOSER],
-                 env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=cls.session_address))
-        wait_until(lambda: cls.session.name_has_owner(PORTAL), "the mock portal")
+        d._spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", PORTAL, PORTAL_PATH, CHOOSER])
+        wait_until(lambda: d.session.name_has_owner(PORTAL), "the mock portal")
         portal = cls.portal()
         portal.AddProperty(CHOOSER, "version", dbus.UInt32(3))
         portal.AddMethod(CHOOSER, "OpenFile", "ssa{sv}", "o",
@@ -52,20 +38,8 @@ class PortalDialogTest(ProgramTest):
         portal.AddObject(REQUEST_PATH, REQUEST, {}, [])
 
     @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-        super().tearDownClass()
-
-    @staticmethod
-    def _connect(address):
-        try:
-            return dbus.bus.BusConnection(address)
-        except dbus.exceptions.DBusException:
-            return None
-
-    @classmethod
     def portal(cls, path=PORTAL_PATH):
-        return dbus.Interface(cls.session.get_object(PORTAL, path), MOCK)
+        return dbus.Interface(cls.desktop.session.get_object(PORTAL, path), MOCK)
 
     def setUp(self):
         self.portal().ClearCalls()
@@ -76,8 +50,7 @@ class PortalDialogTest(ProgramTest):
         super().setUp()
 
     def program_env(self):
-        return {"DBUS_SESSION_BUS_ADDRESS": self.session_address,
-                "QT_QPA_PLATFORMTHEME": "xdgdesktopportal"}
+        return {"QT_QPA_PLATFORMTHEME": "xdgdesktopportal"}
 
     def test_asks_the_portal_with_both_cases_and_opens_its_answer(self):
         d = self.desktop
