@@ -94,10 +94,8 @@ bool Fits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageH
       std::max<std::int64_t>(static_cast<std::int64_t>(frame.working), composite);
   const std::uint64_t bytes =
       frame.kept + static_cast<std::uint64_t>(std::max<std::int64_t>(beside, 0));
-  if (bytes > gdi::kLiveMemoryLimit || !gdi::ReserveMemory(static_cast<std::size_t>(bytes)))
-    return false;
-  gdi::ReleaseMemory(static_cast<std::size_t>(bytes));
-  return true;
+  gdi::TReservation trial;
+  return trial.Reserve(bytes);
 }
 
 void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
@@ -106,32 +104,15 @@ void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t i
     throw vcl::EOutOfMemory();
 }
 
-// Memory held against the bound for a frame whose bitmaps are still to be
-// made, so that the frames read after it are checked as if it were made.
-class TReservation {
- public:
-  explicit TReservation(std::uint64_t bytes) {
-    if (bytes == 0) return;
-    if (!gdi::ReserveMemory(static_cast<std::size_t>(bytes))) throw vcl::EOutOfMemory();
-    bytes_ = static_cast<std::size_t>(bytes);
-  }
-  TReservation(const TReservation&) = delete;
-  TReservation& operator=(const TReservation&) = delete;
-  ~TReservation() { Release(); }
-  void Release() {
-    if (bytes_ != 0) gdi::ReleaseMemory(bytes_);
-    bytes_ = 0;
-  }
-
- private:
-  std::size_t bytes_ = 0;
-};
-
 // A frame whose image data a worker decodes.
 struct TInFlight {
-  TInFlight(TFrame* f, std::uint64_t bitmapBytes) : frame(f), bitmaps(bitmapBytes) {}
+  // Its bitmaps held against the bound, so that the frames read after it
+  // are checked as if it were made.
+  TInFlight(TFrame* f, std::uint64_t bitmapBytes) : frame(f) {
+    if (!bitmaps.Reserve(bitmapBytes)) throw vcl::EOutOfMemory();
+  }
   TFrame* frame;
-  TReservation bitmaps;  // its picture and mask, not made yet
+  gdi::TReservation bitmaps;  // its picture and mask, not made yet
   TFrameDecode decode;
   std::uint64_t pixels = 0;
   std::size_t ticket = 0;  // kInline: decoded on the loading thread

@@ -134,16 +134,6 @@ bool FetchPixels(vcl::TBitmap& bitmap, TFramePixels& pixels) {
   return true;
 }
 
-TReserved::TReserved(std::size_t bytes) {
-  if (bytes != 0 && !gdi::ReserveMemory(bytes)) throw vcl::EOutOfMemory();
-  bytes_ = bytes;
-}
-
-void TReserved::Release() {
-  if (bytes_ != 0) gdi::ReleaseMemory(bytes_);
-  bytes_ = 0;
-}
-
 }  // namespace gif_writer
 
 namespace {
@@ -165,8 +155,7 @@ class TIndexBuffers {
       buf.swap(spare_);
       reserved_[k] = std::move(spareReserved_);
     }
-    reserved_[k].Release();
-    reserved_[k] = TReserved(state_.IndexSizes[k]);
+    if (!reserved_[k].Reserve(state_.IndexSizes[k])) throw vcl::EOutOfMemory();
     buf.assign(state_.IndexSizes[k], 0);
   }
   void GiveBack(int k) {
@@ -177,8 +166,8 @@ class TIndexBuffers {
  private:
   gif::TGIFEncodeState& state_;
   std::vector<std::uint8_t> spare_;
-  std::array<TReserved, TGIFImage::kMaxFrames + 1> reserved_;
-  TReserved spareReserved_;
+  std::array<gdi::TReservation, TGIFImage::kMaxFrames + 1> reserved_;
+  gdi::TReservation spareReserved_;
 };
 
 // The first pass: with one palette every frame is read into it, else only

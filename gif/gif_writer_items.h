@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 
 #include "gif/byte_sink.h"
 #include "gif/encode_state.h"
@@ -46,29 +45,6 @@ void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f,
 // state's palette.
 void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, bool globalTable,
                      const gif::TGIFEncodeState& state);
-
-// Bytes held against the memory bound for a buffer the codec makes (a
-// frame's indices), so that the writer's working memory counts as the
-// layer's buffers do. Calling thread only.
-class TReserved {
- public:
-  TReserved() = default;
-  // Raises EOutOfMemory when the bound refuses.
-  explicit TReserved(std::size_t bytes);
-  ~TReserved() { Release(); }
-  TReserved(TReserved&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
-  TReserved& operator=(TReserved&& other) noexcept {
-    if (this != &other) {
-      Release();
-      bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-  }
-  void Release();
-
- private:
-  std::size_t bytes_ = 0;
-};
 
 // A bitmap's pixels as 32-bit BGRX rows, top row first: its own rows when
 // they have that layout, else a copy.

@@ -13,6 +13,7 @@
 #include "gif/lzw_encoder.h"
 #include "gif/palette_builder.h"
 #include "gif/worker_pool.h"
+#include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct TFrameWork {
   // their bytes are held against the memory bound from the fetch until
   // the frame is written.
   std::vector<std::uint8_t> indices;
-  gif_writer::TReserved indexBytes;
+  gdi::TReservation indexBytes;
   std::array<gif::TPaletteEntry, 256> palette{};
   int colorCount = 0;  // 257: more than 256 colours
   bool transFound = false;
@@ -177,7 +178,7 @@ void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot
 bool TParallelWriter::Fetch(int k, bool ahead) {
   TFrameWork& w = Work(k);
   try {
-    w.indexBytes = gif_writer::TReserved(w.area);
+    if (!w.indexBytes.Reserve(w.area)) throw vcl::EOutOfMemory();
     w.readable = gif_writer::FetchPixels(*Input(k).Bitmap, w.pixels);
   } catch (const vcl::EOutOfMemory&) {
     if (!ahead) throw;

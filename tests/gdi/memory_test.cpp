@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/block_cache.h"
 #include "platform/gdi/fresh_pages.h"
+#include "platform/gdi/memory_budget.h"
 #include "support.h"
 
 namespace gditest {
@@ -88,6 +90,34 @@ TEST_F(MemoryBound, ReservationsAreSharedWithOtherBuffers) {
   EXPECT_EQ(gdi::LiveMemory(), 0u);
   EXPECT_FALSE(gdi::ReserveMemory(SIZE_MAX));  // no wrap-around
   EXPECT_EQ(gdi::SetMemoryLimitForTesting(gdi::kLiveMemoryLimit), 1000u);
+}
+
+// A reservation holds its bytes until it is released, replaced, moved from
+// or destroyed; a refused one holds nothing, also what it held before.
+TEST_F(MemoryBound, AReservationHoldsItsBytesWhileItLives) {
+  gdi::SetMemoryLimitForTesting(1000);
+  {
+    gdi::TReservation a;
+    EXPECT_TRUE(a.Reserve(0));
+    EXPECT_TRUE(a.Reserve(600));
+    EXPECT_EQ(gdi::LiveMemory(), 600u);
+    EXPECT_TRUE(a.Reserve(900));  // the 600 go first
+    EXPECT_EQ(gdi::LiveMemory(), 900u);
+    gdi::TReservation b = std::move(a);
+    EXPECT_EQ(a.Bytes(), 0u);
+    EXPECT_EQ(b.Bytes(), 900u);
+    EXPECT_FALSE(a.Reserve(101));
+    EXPECT_EQ(gdi::LiveMemory(), 900u);
+    a = std::move(b);
+    EXPECT_EQ(gdi::LiveMemory(), 900u);
+    EXPECT_FALSE(a.Reserve(1001));
+    EXPECT_EQ(a.Bytes(), 0u);
+    EXPECT_EQ(gdi::LiveMemory(), 0u);
+    EXPECT_FALSE(a.Reserve(std::uint64_t{1} << 63));
+    EXPECT_TRUE(a.Reserve(1000));
+    EXPECT_TRUE(b.Reserve(0));
+  }
+  EXPECT_EQ(gdi::LiveMemory(), 0u);
 }
 
 // Freed large blocks are kept for the next load: once the slots hold blocks
