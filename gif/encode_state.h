@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "gif/lzw_encoder_state.h"
 #include "gif/palette_color_hash.h"
 
 namespace gif {
-
-inline constexpr int kMaxEncodeFrames = 256;
 
 // Per-frame fields, numbered by frame from 1 as the writer counts them. A
 // number outside 1..256 throws std::out_of_range.
@@ -25,7 +24,7 @@ class TByFrame {
   void Fill(const T& value) { Items.fill(value); }
 
  private:
-  std::array<T, kMaxEncodeFrames> Items{};
+  std::array<T, kMaxFrames> Items{};
 };
 
 struct TGIFEncodeState {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gif/gif_format.h"
 #include "platform/vcl/graphics.h"
 
 struct TGIFEncodeFrame {
@@ -23,7 +24,7 @@ using PGIFEncodeFrame = TGIFEncodeFrame*;
 struct TGIFEncodeInfo {
   std::int32_t FrameCount = 0;  // 0..256
   // Frames[k] is frame k + 1, in the order of writing.
-  std::array<PGIFEncodeFrame, 256> Frames{};
+  std::array<PGIFEncodeFrame, gif::kMaxFrames> Frames{};
   std::uint16_t LoopCount = 0;
   // One global colour table for all frames; the writer clears it when the
   // frames together have more than 256 colours.

@@ -20,6 +20,9 @@ constexpr int MaskStride(int width) {
   return (width + 31) / 32 * 4;
 }
 
+// At most this many images of a file are read, and written.
+inline constexpr int kMaxFrames = 256;
+
 // A little-endian unsigned 16-bit field of the stream.
 constexpr std::uint16_t ReadWord(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -10,21 +10,12 @@
 #include "gif/encode_state.h"
 #include "gif/frame.h"
 #include "gif/gif_encode_info.h"
+#include "gif/gif_format.h"
+#include "gif/gif_status.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/streams.h"
-
-// Status codes held in FStatus.
-enum TGIFStatus : std::uint8_t {
-  gsOk = 0,          // the last operation finished
-  gsNothing = 1,     // nothing to parse; writer entry; no code size for a colour count
-  gsParse = 2,       // parse in progress or failed
-  gsPalette = 3,     // palette building in progress or failed (over 256 colours)
-  gsFrameRange = 4,  // frame number out of range
-  gsDIB = 5,         // reading a bitmap's pixels in progress or failed
-  gsNoFile = 6,      // the file named for loading does not exist
-};
 
 // A cell of the frame table: holds the frame of one slot.
 struct TFrameCell {
@@ -82,7 +73,7 @@ class TGIFImage : public vcl::TGraphicControl {
   void SetOnChange(vcl::TNotifyEvent handler) { FOnChange = std::move(handler); }
 
   static constexpr int kDefaultSize = 105;
-  static constexpr int kMaxFrames = 256;
+  static constexpr int kMaxFrames = gif::kMaxFrames;
 
   // The interval of frame k: FDelay × 100 div FSpeed, at least 1 ms.
   int FrameInterval(int k) const;

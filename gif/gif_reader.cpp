@@ -121,12 +121,6 @@ struct TInFlight {
 constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 
 using gif::kBatchPixels;
-// With the default worker count, threads are started for a load only once
-// its frames reach this many pixels: below, the loading thread alone is
-// done sooner than with threads started for it (a fresh process pays for
-// each, and for the system's cross-core work on every unmap after). A
-// count chosen by SetWorkerCount is used from the first frame on.
-constexpr std::uint64_t kThreadsFrom = std::uint64_t{1} << 19;
 
 // One forward pass over the blocks after the screen descriptor: each turn
 // looks at the byte at the position and hands the block to its function,
@@ -177,15 +171,15 @@ class TBlockWalk {
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
-  // Frames read but not yet made, oldest first, the last `unposted_` of
-  // them not handed over yet; declared before the pool, so that the workers
-  // are joined before the buffers they write go, also when the walk fails.
+  // Frames read but not yet made, oldest first, the last of them in
+  // `unposted_`, not handed over yet; declared before the pool, so that the
+  // workers are joined before the buffers they write go, also when the walk
+  // fails.
   std::deque<TInFlight> inFlight_;
-  std::size_t unposted_ = 0;
-  std::uint64_t unpostedPixels_ = 0;
+  gif::TFrameBatch<TInFlight> unposted_;
   std::uint64_t inFlightPixels_ = 0;
   std::uint64_t readPixels_ = 0;
-  const std::uint64_t threadsFrom_ = gif::WorkerCountChosen() ? 0 : kThreadsFrom;
+  const std::uint64_t threadsFrom_ = gif::ThreadsFrom();
   // Made once the frames read reach threadsFrom_ pixels.
   std::optional<gif::TWorkerPool> pool_;
   // In flight: a few frames a thread, or more while they are small.
@@ -194,30 +188,25 @@ class TBlockWalk {
 };
 
 void TBlockWalk::PostBatch() {
-  if (unposted_ == 0) return;
+  if (unposted_.Size() == 0) return;
   if (!pool_ && readPixels_ >= threadsFrom_) {
     pool_.emplace();
     const auto slots = static_cast<std::size_t>(pool_->Slots());
     windowFrames_ = 2 * slots;
     windowPixels_ = 4 * kBatchPixels * slots;
   }
+  const std::vector<TInFlight*> batch = unposted_.Take();
   std::size_t ticket = kInline;
   if (pool_) {
-    std::vector<TFrameDecode*> batch;
-    for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
-      batch.push_back(&inFlight_[i].decode);
-    ticket = pool_->Post([batch = std::move(batch)](int) {
-      for (TFrameDecode* d : batch) d->Run();
+    ticket = pool_->Post([batch](int) {
+      for (TInFlight* f : batch) f->decode.Run();
     });
   }
-  for (std::size_t i = inFlight_.size() - unposted_; i < inFlight_.size(); ++i)
-    inFlight_[i].ticket = ticket;
-  unposted_ = 0;
-  unpostedPixels_ = 0;
+  for (TInFlight* f : batch) f->ticket = ticket;
 }
 
 void TBlockWalk::FinishOldest() {
-  if (unposted_ == inFlight_.size()) PostBatch();
+  if (unposted_.Size() == inFlight_.size()) PostBatch();
   TInFlight& oldest = inFlight_.front();
   if (oldest.ticket == kInline) {
     oldest.decode.Run();
@@ -354,9 +343,7 @@ bool TBlockWalk::ReadImage() {
   job.pixels = pixels;
   inFlightPixels_ += pixels;
   readPixels_ += pixels;
-  ++unposted_;
-  unpostedPixels_ += pixels;
-  if (unpostedPixels_ >= kBatchPixels) PostBatch();
+  if (unposted_.Add(&job, pixels)) PostBatch();
   image_.FColorBits = std::max(image_.FColorBits, frame.FColorBits);
   image_.FTransparent = image_.FTransparent || frame.FTransparent;
   pending_.fill(0);

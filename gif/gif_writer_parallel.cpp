@@ -191,10 +191,10 @@ bool TParallelWriter::Fetch(int k, bool ahead) {
 
 void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   last = std::min(last, count_);
-  std::vector<TFrameWork*> batch;
-  std::uint64_t batchPixels = 0;
+  gif::TFrameBatch<TFrameWork> gathered;
   const auto post = [&] {
-    if (batch.empty()) return;
+    if (gathered.Size() == 0) return;
+    const std::vector<TFrameWork*> batch = gathered.Take();
     const std::size_t ticket = pool_.Post([this, batch, encodeToo](int slot) {
       for (TFrameWork* w : batch) {
         Build(*w, *w->input, slot);
@@ -202,8 +202,6 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
       }
     });
     for (TFrameWork* w : batch) w->buildTicket = w->encodeTicket = ticket;
-    batch.clear();
-    batchPixels = 0;
   };
   while (!postingEnded_ && posted_ < last) {
     const int k = posted_ + 1;
@@ -221,9 +219,7 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
     }
     w.buildPosted = true;
     w.encodePosted = encodeToo;
-    batch.push_back(&w);
-    batchPixels += w.area;
-    if (batchPixels >= kBatchPixels) post();
+    if (gathered.Add(&w, w.area)) post();
   }
   post();
 }
@@ -257,25 +253,21 @@ void TParallelWriter::WaitBuild(int k) {
 }
 
 void TParallelWriter::PostEncodes(int from, int to, bool remap) {
-  std::vector<TFrameWork*> batch;
-  std::uint64_t batchPixels = 0;
+  gif::TFrameBatch<TFrameWork> gathered;
   const auto post = [&] {
-    if (batch.empty()) return;
+    if (gathered.Size() == 0) return;
+    const std::vector<TFrameWork*> batch = gathered.Take();
     const std::size_t ticket = pool_.Post([this, batch, remap](int slot) {
       for (TFrameWork* w : batch) Encode(*w, w->encodeColors, remap, slot);
     });
     for (TFrameWork* w : batch) w->encodeTicket = ticket;
-    batch.clear();
-    batchPixels = 0;
   };
   for (int j = from; j <= std::min(to, count_); ++j) {
     TFrameWork& w = Work(j);
     if (w.encodePosted || !w.built || w.colorCount > 256) continue;
     w.encodePosted = true;
     w.encodeColors = remap ? state_.ColorCount : w.colorCount;
-    batch.push_back(&w);
-    batchPixels += w.area;
-    if (batchPixels >= kBatchPixels) post();
+    if (gathered.Add(&w, w.area)) post();
   }
   post();
 }

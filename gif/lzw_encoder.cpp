@@ -113,7 +113,7 @@ bool EncodeFrame(TGIFEncodeState& State, TByteSink& Sink, std::uint8_t& Status) 
   const std::size_t size = State.IndexSizes[State.CurFrame];
   int minSize = BitsNeeded(State.ColorCount);
   if (minSize == 0) {
-    Status = 1;
+    Status = gsNothing;
     return false;
   }
   if (minSize == 1) minSize = 2;

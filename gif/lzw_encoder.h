@@ -6,6 +6,7 @@
 
 #include "gif/byte_sink.h"
 #include "gif/encode_state.h"
+#include "gif/gif_status.h"
 
 namespace gif {
 
@@ -15,8 +16,8 @@ int BitsNeeded(int Count);
 
 // Compresses IndexBufs[CurFrame] (its first IndexSizes[CurFrame] indices)
 // into Sink, with the minimum code size that ColorCount asks for. A colour
-// count outside 0..256 writes nothing, sets Status to 1 and returns false;
-// otherwise Status is left alone. A frame of no pixels is written as a clear
+// count outside 0..256 writes nothing, sets Status to gsNothing and returns
+// false; otherwise Status is left alone. A frame of no pixels is written as a clear
 // code followed by the end code.
 //
 // Throws std::invalid_argument, before writing anything, when IndexSizes

@@ -169,7 +169,7 @@ bool BuildPalette(TGIFEncodeState& State, const TBGRXPixels& Pixels, bool Interl
   if (State.ColorCount < 0 || State.ColorCount > 256)
     throw std::invalid_argument("BuildPalette: ColorCount outside 0..256");
 
-  Status = 3;
+  Status = gsPalette;
   const int countBefore = State.ColorCount;
   TPaletteWalk walk(State);
   const std::uint8_t* const bits = Pixels.Bits.data();
@@ -208,7 +208,7 @@ bool BuildPalette(TGIFEncodeState& State, const TBGRXPixels& Pixels, bool Interl
     State.ColorCount = 257;
     return false;
   }
-  Status = 0;
+  Status = gsOk;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "gif/encode_state.h"
+#include "gif/gif_status.h"
 
 namespace gif {
 
@@ -25,9 +26,9 @@ struct TBGRXPixels {
 // TransparentColor is 0x00BBGGRR, top byte ignored; when a pixel has it,
 // TransIndex[CurFrame] gets its index and TransFound[CurFrame] is set.
 //
-// Status becomes 3 at the start and 0 on success. A 257th colour returns
-// false at once with ColorCount 257, Status 3 and the rest of the index
-// buffer unwritten.
+// Status becomes gsPalette at the start and gsOk on success. A 257th
+// colour returns false at once with ColorCount 257, Status gsPalette and
+// the rest of the index buffer unwritten.
 //
 // Throws std::invalid_argument when the sizes do not fit (negative
 // dimensions, too few bytes, an index buffer smaller than Width * Height, a

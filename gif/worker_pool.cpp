@@ -33,6 +33,10 @@ bool WorkerCountChosen() {
   return chosenCount.load(std::memory_order_relaxed) > 0;
 }
 
+std::uint64_t ThreadsFrom() {
+  return WorkerCountChosen() ? 0 : kThreadsFromPixels;
+}
+
 void SetWorkerCount(int count) {
   chosenCount.store(count <= 0 ? 0 : std::min(count, kMaxWorkers), std::memory_order_relaxed);
 }

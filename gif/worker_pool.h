@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace gif {
@@ -20,6 +21,37 @@ inline constexpr int kMaxWorkers = 16;
 // handing a job over costs little beside its work; the frames in flight
 // hold a few batches a thread.
 inline constexpr std::uint64_t kBatchPixels = 1 << 16;
+
+// The frames gathered for one job, until they reach kBatchPixels.
+template <typename T>
+class TFrameBatch {
+ public:
+  // True once the batch is full: it is to be posted.
+  bool Add(T* frame, std::uint64_t pixels) {
+    frames_.push_back(frame);
+    pixels_ += pixels;
+    return pixels_ >= kBatchPixels;
+  }
+  std::size_t Size() const { return frames_.size(); }
+  // The frames gathered; the batch starts again empty.
+  std::vector<T*> Take() {
+    pixels_ = 0;
+    return std::exchange(frames_, {});
+  }
+
+ private:
+  std::vector<T*> frames_;
+  std::uint64_t pixels_ = 0;
+};
+
+// With the default worker count, a load or an encode keeps to the calling
+// thread until its frames reach this many pixels: below, it is done sooner
+// alone than with threads started for it (a fresh process pays for each,
+// and for the system's cross-core work on every unmap after).
+inline constexpr std::uint64_t kThreadsFromPixels = std::uint64_t{1} << 19;
+// kThreadsFromPixels, or 0 when SetWorkerCount has chosen the count: a
+// chosen count is used from the first frame on.
+std::uint64_t ThreadsFrom();
 
 // Threads a load or an encode uses, the calling thread included: the CPUs
 // the process may run on (its affinity), at most kMaxWorkers, unless set.

@@ -66,7 +66,7 @@ void TReferenceLZW::ResetTable() {
 bool TReferenceLZW::EncodeFrame(std::span<const std::uint8_t> Indices, int ColorCount) {
   int minSize = ReferenceBitsNeeded(ColorCount);
   if (minSize == 0) {
-    Status = 1;
+    Status = gsNothing;
     return false;
   }
   if (minSize == 1) minSize = 2;

@@ -8,11 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "gif/gif_status.h"
+
 namespace writer_codec {
 
 struct TReferenceLZW {
   std::vector<std::uint8_t> Stream;
-  std::uint8_t Status = 0;
+  std::uint8_t Status = gsOk;
 
   std::array<std::uint8_t, 256> Block{};
   std::uint32_t BitBuf = 0;

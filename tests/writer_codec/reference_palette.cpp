@@ -5,13 +5,13 @@ namespace writer_codec {
 bool TReferencePalette::BuildPalette(int Width, int Height, std::span<const std::uint8_t> Bits,
                                      bool Interlaced, std::uint32_t TransparentColor,
                                      std::span<std::uint8_t> Target) {
-  Status = 3;
+  Status = gsPalette;
   const std::uint8_t tr = TransparentColor & 0xFF;
   const std::uint8_t tg = (TransparentColor >> 8) & 0xFF;
   const std::uint8_t tb = (TransparentColor >> 16) & 0xFF;
   bool found = false;
   if (Width <= 0 || Height <= 0) {
-    Status = 0;
+    Status = gsOk;
     return true;
   }
   int y = 0;
@@ -59,7 +59,7 @@ bool TReferencePalette::BuildPalette(int Width, int Height, std::span<const std:
       src = static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) * 4;
     }
   }
-  Status = 0;
+  Status = gsOk;
   return true;
 }
 

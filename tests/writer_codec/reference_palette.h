@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "gif/gif_status.h"
+
 namespace writer_codec {
 
 struct TReferencePalette {
@@ -14,7 +16,7 @@ struct TReferencePalette {
   int ColorCount = 0;
   std::uint8_t TransIndex = 255;  // of the one frame walked per call
   bool TransFound = false;
-  std::uint8_t Status = 0;
+  std::uint8_t Status = gsOk;
 
   // Writes Width * Height indices into Target (fewer on an overflow).
   bool BuildPalette(int Width, int Height, std::span<const std::uint8_t> Bits, bool Interlaced,
