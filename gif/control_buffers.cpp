@@ -17,6 +17,7 @@ bool Empty(const RECT& r) {
 }  // namespace
 
 bool TControlBuffers::MakeImage(HDC reference, int width, int height) {
+  RestoredFrame = 0;
   return Image.Make(reference, width, height, TKind::kCompatible);
 }
 
@@ -29,6 +30,7 @@ bool TControlBuffers::MakeMask(HDC reference, int width, int height, bool wanted
 }
 
 void TControlBuffers::Release() {
+  RestoredFrame = 0;
   paint_.ReleaseScratch();
   Back.Release();
   Mask.Release();

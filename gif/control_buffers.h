@@ -22,6 +22,10 @@ class TControlBuffers {
   // The control's size when Back was made; 0 x 0 while none could be.
   std::int32_t BackWidth = 0;
   std::int32_t BackHeight = 0;
+  // The frame (1-based) whose saved copy the composite holds under that
+  // frame's rectangle, put back by its disposal with nothing drawn since; 0
+  // for none. The next frame over the same rectangle saves the same.
+  int RestoredFrame = 0;
 
   // Replaces the image buffer with the load's one of width x height
   // compatible with `reference`, black (a compatible bitmap starts zero-filled, so no BLACKNESS

@@ -239,10 +239,12 @@ void TFrame::ApplyControl(const std::uint8_t* control) {
 }
 
 void TFrame::MakeSavedBitmaps() {
-  FSavedBitmap = std::make_unique<vcl::TBitmap>();
+  FSavedBitmap.reset();
+  FSavedMask.reset();
+  FSavedBitmap = std::make_shared<vcl::TBitmap>();
   FSavedBitmap->SetWidth(FWidth);
   FSavedBitmap->SetHeight(FHeight);
-  FSavedMask = std::make_unique<vcl::TBitmap>();
+  FSavedMask = std::make_shared<vcl::TBitmap>();
   FSavedMask->SetMonochrome(true);
   FSavedMask->SetWidth(FWidth);
   FSavedMask->SetHeight(FHeight);

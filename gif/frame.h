@@ -72,6 +72,8 @@ class TFrame : public vcl::TObject {
   // picture and mask from the decoded buffers.
   bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
   void ApplyControl(const std::uint8_t* control);
+  // New save bitmaps at the frame's size, replacing those held (which may
+  // be shared).
   void MakeSavedBitmaps();
   // The picture keeps the index buffer and the mask the mask bits (each
   // emptied) where the layer can.
@@ -103,6 +105,13 @@ class TFrame : public vcl::TObject {
   std::unique_ptr<std::array<std::uint8_t, 768>> FLocalPalette;
   std::unique_ptr<vcl::TBitmap> FBitmap;
   std::unique_ptr<vcl::TBitmap> FMask;
-  std::unique_ptr<vcl::TBitmap> FSavedBitmap;
-  std::unique_ptr<vcl::TBitmap> FSavedMask;
+  // What lay under the frame at its last drawing (disposal 3). Shared with
+  // the frame before when it saved the same (a restore-previous chain over
+  // one rectangle), and never written while shared; none while
+  // FSavedNothing.
+  std::shared_ptr<vcl::TBitmap> FSavedBitmap;
+  std::shared_ptr<vcl::TBitmap> FSavedMask;
+  // The area held nothing at the last drawing: black, and white in the mask
+  // buffer, as the composite starts.
+  bool FSavedNothing = false;
 };

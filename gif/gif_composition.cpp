@@ -5,6 +5,67 @@
 #include <algorithm>
 
 #include "gif/gif_image.h"
+#include "platform/vcl/sysutils.h"
+
+namespace {
+
+bool SameRectangle(const TFrame& a, const TFrame& b) {
+  return a.FLeft == b.FLeft && a.FTop == b.FTop && a.FWidth == b.FWidth && a.FHeight == b.FHeight;
+}
+
+// Shared with another frame, or drawn into.
+bool Written(const std::shared_ptr<vcl::TBitmap>& saved) {
+  return saved && (saved.use_count() > 1 || gdi::GetBitmapState(saved->Handle()).version != 0);
+}
+
+}  // namespace
+
+void TGIFImage::SaveUnder(int index) {
+  TFrame& f = *Frame(index);
+  const int restored = FBuffers.RestoredFrame;
+  // Put back by this frame's own disposal: its copy holds these pixels.
+  if (restored == index) return;
+  // Put back by the frame before over the same rectangle: the same pixels.
+  const TFrame* before = Frame(restored);
+  if (before != nullptr && before->FDisposal == 3 && SameRectangle(*before, f) &&
+      (before->FSavedNothing || (before->FSavedBitmap && before->FSavedMask))) {
+    f.FSavedNothing = before->FSavedNothing;
+    f.FSavedBitmap = before->FSavedBitmap;
+    f.FSavedMask = before->FSavedMask;
+    return;
+  }
+  // An area as the composite starts (the mask first: it is 32 times
+  // smaller) is recorded, not copied.
+  if ((!FTransparent || gdi::AreaIs(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, vcl::clWhite)) &&
+      gdi::AreaIs(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, vcl::clBlack)) {
+    f.FSavedNothing = true;
+    // Bitmaps never drawn into hold no pages and stay; a copy held for
+    // another frame, or pixels of an earlier drawing, go.
+    if (Written(f.FSavedBitmap) || Written(f.FSavedMask)) {
+      f.FSavedBitmap.reset();
+      f.FSavedMask.reset();
+    }
+    return;
+  }
+  f.FSavedNothing = false;
+  // A copy shared with another frame is kept as it is for that frame.
+  if (!f.FSavedBitmap || !f.FSavedMask || f.FSavedBitmap.use_count() > 1 ||
+      f.FSavedMask.use_count() > 1) {
+    try {
+      f.MakeSavedBitmaps();
+    } catch (const vcl::EOutOfMemory&) {
+      // As a refused blit: nothing is saved, and the disposal restores nothing.
+      f.FSavedBitmap.reset();
+      f.FSavedMask.reset();
+      return;
+    }
+  }
+  if (FTransparent)
+    BitBlt(f.FSavedMask->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FMaskDC, f.FLeft, f.FTop,
+           SRCCOPY);
+  BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft, f.FTop,
+         SRCCOPY);
+}
 
 void TGIFImage::DrawCurrentFrame() {
   if (FFrameCount < 1 || FCurrentFrame < 1 || FCurrentFrame > FFrameCount) {
@@ -12,14 +73,9 @@ void TGIFImage::DrawCurrentFrame() {
     return;
   }
   TFrame& f = *Frame(FCurrentFrame);
-  if (f.FDisposal == 3 && f.FSavedBitmap && f.FSavedMask) {
-    // Keep what lies under the frame, to restore it when it is disposed.
-    if (FTransparent)
-      BitBlt(f.FSavedMask->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FMaskDC, f.FLeft, f.FTop,
-             SRCCOPY);
-    BitBlt(f.FSavedBitmap->Canvas()->Handle(), 0, 0, f.FWidth, f.FHeight, FImageDC, f.FLeft, f.FTop,
-           SRCCOPY);
-  }
+  // Keep what lies under the frame, to restore it when it is disposed.
+  if (f.FDisposal == 3) SaveUnder(FCurrentFrame);
+  FBuffers.RestoredFrame = 0;
   FBuffers.BeginCompositeDrawing();
   if (!f.FTransparent) {
     if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
@@ -47,21 +103,31 @@ void TGIFImage::DisposeFrame(int index) {
   const RECT box{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight};
   switch (f.FDisposal) {
     case 2:
+      FBuffers.RestoredFrame = 0;
       FBuffers.BeginCompositeDrawing();
       if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
       PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
       FBuffers.EndCompositeDrawing(box);
       break;
-    case 3:
-      if (!f.FSavedBitmap || !f.FSavedMask) break;
+    case 3: {
+      if (!f.FSavedNothing && (!f.FSavedBitmap || !f.FSavedMask)) break;
       FBuffers.BeginCompositeDrawing();
-      if (FTransparent)
-        BitBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedMask->Canvas()->Handle(), 0,
-               0, SRCCOPY);
-      BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FSavedBitmap->Canvas()->Handle(), 0,
-             0, SRCCOPY);
+      bool put = true;
+      if (f.FSavedNothing) {
+        if (FTransparent) put = PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
+        put = PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS) && put;
+      } else {
+        if (FTransparent)
+          put = BitBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight,
+                       f.FSavedMask->Canvas()->Handle(), 0, 0, SRCCOPY);
+        put = BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight,
+                     f.FSavedBitmap->Canvas()->Handle(), 0, 0, SRCCOPY) &&
+              put;
+      }
       FBuffers.EndCompositeDrawing(box);
+      FBuffers.RestoredFrame = put ? index : 0;
       break;
+    }
     default:
       break;
   }

@@ -141,6 +141,10 @@ class TGIFImage : public vcl::TGraphicControl {
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);
 
+  // Before frame `index` (disposal 3) is drawn: what lies under it, kept for
+  // its disposal.
+  void SaveUnder(int index);
+
   void FreeFrames();
   // The load's image and mask buffers for the logical image, and the
   // display state that depends on its size.

@@ -66,7 +66,12 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill, SharedTabl
   if (fill == Fill::kZeroedLater && bitsPerPixel != kIndexed && bytes < kPageBlocksFrom)
     pixels = const_cast<std::uint8_t*>(ZeroPages());
   bool fresh = false;
-  if (pixels == nullptr) pixels = AllocateBlock(bytes, fill != Fill::kUninitialised, &fresh);
+  // Pictures made from a DIB are written whole; the rest are drawn into.
+  const Writes writes = fill == Fill::kUninitialised || bitsPerPixel == kIndexed
+                            ? Writes::kWhole
+                            : Writes::kByDrawing;
+  if (pixels == nullptr)
+    pixels = AllocateBlock(bytes, fill != Fill::kUninitialised, &fresh, writes);
   if (pixels == nullptr) {
     ReleaseMemory(bytes);
     return nullptr;
@@ -124,7 +129,7 @@ bool MakeDirect(Bitmap& bitmap) {
   if (bitmap.Unwritten()) {
     // Reserved when it was made.
     bool fresh = false;
-    auto* pixels = AllocateBlock(bitmap.reserved, true, &fresh);
+    auto* pixels = AllocateBlock(bitmap.reserved, true, &fresh, Writes::kByDrawing);
     if (pixels == nullptr) return false;
     bitmap.pixels = PixelStorage(pixels, FreeDeleter{bitmap.reserved});
     if (fresh) StartFresh(bitmap);

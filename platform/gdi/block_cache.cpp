@@ -30,9 +30,10 @@ std::size_t MappedBytes(std::size_t bytes) {
   return (bytes + unit - 1) / unit * unit;
 }
 
-// Fresh anonymous pages: zero, and given memory only when written. Huge-page
-// blocks are aligned to 2 MiB by mapping more and cutting the ends off.
-std::uint8_t* MapBlock(std::size_t bytes) {
+// Fresh anonymous pages: zero, and given memory only when written. Blocks
+// from kHugeFrom on are aligned to 2 MiB by mapping more and cutting the
+// ends off, on huge pages when `huge`.
+std::uint8_t* MapBlock(std::size_t bytes, bool huge) {
   const std::size_t size = MappedBytes(bytes);
   if (bytes < kHugeFrom) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -46,7 +47,7 @@ std::uint8_t* MapBlock(std::size_t bytes) {
       (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
   if (head != 0) munmap(start, head);
   munmap(start + head + size, kHugePage - head);
-  madvise(start + head, size, MADV_HUGEPAGE);
+  if (huge) madvise(start + head, size, MADV_HUGEPAGE);
   return start + head;
 }
 
@@ -91,7 +92,7 @@ bool AllZero(const std::uint8_t* p, std::size_t bytes) {
 
 }  // namespace
 
-std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh) {
+std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh, Writes writes) {
   if (fresh != nullptr) *fresh = false;
   if (bytes == 0) bytes = 1;
   if (bytes < kPageBlocksFrom) {
@@ -108,8 +109,9 @@ std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh) {
       return block;
     }
   }
-  std::uint8_t* block = MapBlock(bytes);
-  if (fresh != nullptr) *fresh = block != nullptr && bytes < kHugeFrom;
+  const bool huge = bytes >= kHugeFrom && writes == Writes::kWhole;
+  std::uint8_t* block = MapBlock(bytes, huge);
+  if (fresh != nullptr) *fresh = block != nullptr && !huge;
   return block;
 }
 

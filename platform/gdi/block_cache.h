@@ -13,11 +13,19 @@ namespace gdi {
 // costs no memory, and reading it touches none.
 inline constexpr std::size_t kPageBlocksFrom = std::size_t{256} << 10;
 
+// How a block's pages get written: all of them at once (a decoder's buffer,
+// a picture converted whole), or where drawings fall (a composite, a
+// save-under), which may be a pixel in every row.
+enum class Writes { kWhole, kByDrawing };
+
 // A block of `bytes`; zero-filled when `zeroed`. Null when the system
 // refuses. The caller has reserved the bytes against the memory budget.
-// `fresh`, when given, tells whether the block is pages of normal size
-// mapped just now, none of them written yet.
-std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh = nullptr);
+// Fresh blocks written whole lie on huge pages from 4 MiB on; those written
+// by drawing do not, since one byte in each 2 MiB would make all of it
+// resident. `fresh`, when given, tells whether the block is pages of
+// normal size mapped just now, none of them written yet.
+std::uint8_t* AllocateBlock(std::size_t bytes, bool zeroed, bool* fresh = nullptr,
+                            Writes writes = Writes::kWhole);
 // Gives a block from AllocateBlock back (null is ignored).
 void FreeBlock(std::uint8_t* block, std::size_t bytes);
 // Returns the kept blocks to the system.

@@ -316,6 +316,12 @@ BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx
 HBITMAP CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
                              std::size_t bytes);
 
+// Whether every pixel of the bitmap selected into memory DC `dc` within
+// the rectangle (cut to the bitmap; none left: true) is `colour`, black or
+// white for a monochrome bitmap. Reads in place: an indexed bitmap stays
+// indexed, and the version stays. False for a DC without a bitmap of its own.
+bool AreaIs(HDC dc, int x, int y, int width, int height, COLORREF colour);
+
 // Live objects per kind, for leak checks.
 struct ObjectCounts {
   long dcs = 0;        // memory and surface DCs

@@ -52,6 +52,10 @@ ReferenceComposer::ReferenceComposer(const std::string& path, int maxFrames) {
     f.indices.assign(image.RasterBits,
                      image.RasterBits + static_cast<std::size_t>(d.Width) * d.Height);
     f.colours = Colours(d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap);
+    // The control's save bitmaps start zero-filled: a frame disposed before
+    // it was ever drawn restores opaque black.
+    f.saved = {d.Width, d.Height,
+               std::vector<std::uint32_t>(static_cast<std::size_t>(d.Width) * d.Height, 0)};
     width = std::max(width, d.Left + d.Width);
     height = std::max(height, d.Top + d.Height);
     frames_.push_back(std::move(f));
