@@ -89,7 +89,7 @@ class Desktop:
             if self.window_manager:
                 self._start_window_manager()
             self.bus_address, self.bus = self._start_bus("system")
-            self._start_logind()
+            self.start_logind(self.bus_address, self.bus)
             if self.session_bus:
                 self.start_session_bus()
         except BaseException:
@@ -137,19 +137,21 @@ class Desktop:
         wait_until(lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                    "the window manager")
 
-    def _start_bus(self, kind, service_dirs=()):
-        """A dbus-daemon of the test's own; returns its address and a connection."""
-        socket = os.path.join(self.tmp, f"{kind}_bus_socket")
-        config = os.path.join(self.tmp, f"{kind}-bus.conf")
+    def _start_bus(self, kind, service_dirs=(), name=None):
+        """A dbus-daemon of the test's own (`name` tells apart several of a
+        kind); returns its address and a connection."""
+        name = name or kind
+        socket = os.path.join(self.tmp, f"{name}_bus_socket")
+        config = os.path.join(self.tmp, f"{name}-bus.conf")
         dirs = "".join(f"  <servicedir>{d}</servicedir>\n" for d in service_dirs)
         with open(config, "w") as f:
             f.write(BUS_CONFIG.format(kind=kind, socket=socket, service_dirs=dirs))
         # Services it starts by activation see the test's display and buses.
         self._spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
                     env=self.env())
-        wait_until(lambda: os.path.exists(socket), f"the private {kind} bus")
+        wait_until(lambda: os.path.exists(socket), f"the private {name} bus")
         address = "unix:path=" + socket
-        return address, wait_until(lambda: connect(address), f"a connection to the {kind} bus")
+        return address, wait_until(lambda: connect(address), f"a connection to the {name} bus")
 
     def start_session_bus(self, service_dirs=()):
         """A private session bus, with nothing to activate on it but what
@@ -158,13 +160,13 @@ class Desktop:
         self.session_address, self.session = self._start_bus("session", service_dirs)
         return self.session
 
-    def _start_logind(self):
-        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
+    def start_logind(self, address, bus):
+        """A mock logind on the system bus at `address`, which knows the session."""
         # The interpreter that has dbusmock, whatever python3 comes first.
         self._spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"],
-                    env=env)
-        wait_until(lambda: self.bus.name_has_owner(LOGIND), "the mock logind")
-        self.mock().AddSession(SESSION_ID, "seat0", dbus.UInt32(os.getuid()), "tester", True)
+                    env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address))
+        wait_until(lambda: bus.name_has_owner(LOGIND), "the mock logind")
+        self.mock(bus).AddSession(SESSION_ID, "seat0", dbus.UInt32(os.getuid()), "tester", True)
 
     # --- the environment the program sees ---
 
@@ -280,11 +282,12 @@ class Desktop:
 
     # --- the mock session manager ---
 
-    def mock(self):
-        return dbus.Interface(self.bus.get_object(LOGIND, LOGIND_PATH), MOCK_IFACE)
+    def mock(self, bus=None):
+        """The mock logind of the programs' system bus, or of `bus`."""
+        return dbus.Interface((bus or self.bus).get_object(LOGIND, LOGIND_PATH), MOCK_IFACE)
 
-    def calls(self, method):
-        return [[a for a in args] for _, args in self.mock().GetMethodCalls(method)]
+    def calls(self, method, bus=None):
+        return [[a for a in args] for _, args in self.mock(bus).GetMethodCalls(method)]
 
     def all_calls(self):
         return [str(name) for _, name, _ in self.mock().GetCalls()]

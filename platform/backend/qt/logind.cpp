@@ -1,9 +1,6 @@
 #include "platform/backend/qt/logind.h"
 
 #include <QByteArray>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QString>
 
 #include "platform/user32/user32.h"
@@ -24,13 +21,7 @@ QString CallerSession() {
 
 }  // namespace
 
-bool RequestSessionEnd(unsigned flags) {
-  QDBusConnection bus = QDBusConnection::systemBus();
-  // Without a bus a call would wait for ever.
-  if (!bus.isConnected()) return false;
-  QDBusConnectionInterface* daemon = bus.interface();
-  if (daemon == nullptr || !daemon->isServiceRegistered(kService).value()) return false;
-
+QDBusMessage LogindRequest(unsigned flags) {
   QDBusMessage call;
   if (flags & EWX_REBOOT) {
     call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Reboot"));
@@ -44,8 +35,7 @@ bool RequestSessionEnd(unsigned flags) {
     call << CallerSession();
   }
   call.setInteractiveAuthorizationAllowed(true);
-  // The reply is not awaited: the request only starts the session's end.
-  return bus.send(call);
+  return call;
 }
 
 }  // namespace qtbackend

@@ -8,11 +8,12 @@
 #include <algorithm>
 
 #include "platform/backend/qt/idle_memory.h"
-#include "platform/backend/qt/logind.h"
 #include "platform/backend/qt/qt_control.h"
 #include "platform/backend/qt/qt_convert.h"
 #include "platform/backend/qt/qt_palette.h"
 #include "platform/backend/qt/qt_window.h"
+#include "platform/backend/qt/session_end.h"
+#include "platform/backend/qt/session_participant.h"
 #include "platform/backend/qt/x11_window_state.h"
 
 namespace qtbackend {
@@ -32,6 +33,8 @@ TQtBackend::TQtBackend()
                                                : nullptr),
       wake_(std::make_unique<QTimer>()),
       release_(std::make_unique<QTimer>()),
+      sessionEnd_(std::make_unique<TSessionEnd>()),
+      participant_(std::make_unique<TSessionParticipant>()),
       start_(std::chrono::steady_clock::now()) {
   QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
   // The layer ends the program when its main form closes.
@@ -53,6 +56,8 @@ TQtBackend::TQtBackend()
 }
 
 TQtBackend::~TQtBackend() {
+  participant_.reset();
+  sessionEnd_.reset();
   release_.reset();
   wake_.reset();
   app_.reset();
@@ -111,7 +116,7 @@ void TQtBackend::StartWindowMove(vcl::TCustomForm& form, POINT screen) {
 }
 
 bool TQtBackend::ExitWindows(unsigned flags) {
-  return RequestSessionEnd(flags);
+  return sessionEnd_->Request(flags);
 }
 
 void TQtBackend::SetApplicationIcon(const vcl::TIcon& icon) {

@@ -1,6 +1,7 @@
 // The backend for a real desktop, on Qt Widgets: frameless windows that
 // present the forms' surfaces, native push buttons, popup menus, the open
-// dialog, error boxes, window moves, and session end through systemd-logind.
+// dialog, error boxes, window moves, and the end of the session as the
+// desktop ends it (session_end.h, session_participant.h).
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,8 @@ class QWidget;
 namespace qtbackend {
 
 class TQtWindow;
+class TSessionEnd;
+class TSessionParticipant;
 
 // Chooses the Qt platform before the Qt application exists: on a Wayland
 // session the program goes through XWayland (a Wayland client can neither
@@ -48,7 +51,6 @@ class TQtBackend : public vcl::TBackend {
   void SetApplicationIcon(const vcl::TIcon& icon);
 
   // --- used by the backend's windows ---
-  bool ApplicationHidden() const { return applicationHidden_; }
   // Keeps a top-level widget off the taskbar when the application's window
   // is hidden; call before each show.
   void PrepareTopLevel(QWidget& widget);
@@ -81,6 +83,8 @@ class TQtBackend : public vcl::TBackend {
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<QTimer> wake_;
   std::unique_ptr<QTimer> release_;
+  std::unique_ptr<TSessionEnd> sessionEnd_;
+  std::unique_ptr<TSessionParticipant> participant_;
   std::chrono::steady_clock::time_point start_;
   bool applicationHidden_ = false;
   int holds_ = 0;  // menus and dialogs open, one inside another
