@@ -1,13 +1,14 @@
-// The writer's stream items and its pixel fetch, shared by the one-thread
-// writer and the one that spreads the frames over workers.
+// The items of a written stream and the pixel fetch: every frame is laid
+// out with these, whichever thread made its palette and image data.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "gif/byte_sink.h"
-#include "gif/encode_state.h"
 #include "gif/gif_encode_info.h"
 #include "gif/palette_builder.h"
 #include "platform/vcl/memory.h"
@@ -35,16 +36,24 @@ struct TScreenSize {
 };
 TScreenSize ScreenOf(const TGIFEncodeInfo& info);
 
-// Screen descriptor, global colour table and, for an animation, the
-// looping extension.
-void WriteScreen(TStreamSink& out, const TScreenSize& screen, bool globalTable,
-                 const gif::TGIFEncodeState& state, int count, std::uint16_t loopCount);
-void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f,
-                         const gif::TGIFEncodeState& state, int k);
-// The image descriptor and, without a global table, the local one from the
-// state's palette.
-void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, bool globalTable,
-                     const gif::TGIFEncodeState& state);
+// A colour table as written: the first `count` entries of a palette (its
+// size from the count, the entries past it zero).
+struct TColorTable {
+  const std::array<gif::TPaletteEntry, 256>& palette;
+  int count = 0;
+};
+
+// Screen descriptor, the global colour table when there is one and, for an
+// animation, the looping extension.
+void WriteScreen(TStreamSink& out, const TScreenSize& screen, const TColorTable* global,
+                 int frameCount, std::uint16_t loopCount);
+// `found`: the frame's transparent colour occurs in it, at `index`.
+void WriteGraphicControl(TStreamSink& out, const TGIFEncodeFrame& f, bool found,
+                         std::uint8_t index);
+// The image descriptor and the frame's local table, when it has one.
+void WriteDescriptor(TStreamSink& out, const TGIFEncodeFrame& f, const TColorTable* local);
+// One comment extension; nothing for an empty text.
+void WriteComment(TStreamSink& out, std::string_view text);
 
 // A bitmap's pixels as 32-bit BGRX rows, top row first: its own rows when
 // they have that layout, else a copy.
@@ -56,12 +65,3 @@ struct TFramePixels {
 bool FetchPixels(vcl::TBitmap& bitmap, TFramePixels& pixels);
 
 }  // namespace gif_writer
-
-class TGIFImage;
-// The frames of an animation (two or more) spread over the workers: the
-// pixels fetched and FStatus set here, palettes and image data made on the
-// workers, written in frame order. The stream, FStatus and info.OnePalette
-// end as the one-thread writer leaves them. Writes everything from the
-// screen descriptor to the last frame's data.
-bool EncodeFramesInParallel(TGIFImage& image, TGIFEncodeInfo& info, gif::TGIFEncodeState& state,
-                            gif_writer::TStreamSink& out, const gif_writer::TScreenSize& screen);

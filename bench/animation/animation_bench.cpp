@@ -5,7 +5,7 @@
 //
 // usage: [VANTOREL_BENCH_LOOKUP=way] animation_bench [BENCH_GIF_DIR] [benchmark flags]
 //   BENCH_GIF_DIR (or VANTOREL_BENCH_GIFS): more animations, e.g. made by
-//   make-bench-gifs.sh; every .gif there with more than one frame is used.
+//   bench/make-inputs; every .gif there with more than one frame is used.
 //   VANTOREL_BENCH_LOOKUP: scalar, words (AVX-512BW) or bytes (AVX-512
 //   VBMI), the way indices are looked up (default: the best this processor
 //   has); scalar stands for a processor without AVX-512.

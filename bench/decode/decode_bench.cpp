@@ -4,7 +4,7 @@
 // the whole LoadFromFile, back to back, per pixel of the frames the control keeps (at most 256),
 // and the peers' time per pixel as a multiple of it.
 //
-// usage: decode_bench [BENCH_GIF_DIR]   (or VANTOREL_BENCH_GIFS; made by make-bench-gifs.sh)
+// usage: decode_bench [BENCH_GIF_DIR]   (or VANTOREL_BENCH_GIFS; made by bench/make-inputs)
 #include <gif_lib.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>

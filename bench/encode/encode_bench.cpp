@@ -4,7 +4,7 @@
 //
 //   encode_bench [--corpus=DIR] [BENCH_GIF_DIR] [--benchmark_...]
 //
-// BENCH_GIF_DIR holds the output of make-bench-gifs.sh; missing files are
+// BENCH_GIF_DIR holds the output of bench/make-inputs; missing files are
 // skipped.
 #include <benchmark/benchmark.h>
 

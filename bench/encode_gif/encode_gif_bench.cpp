@@ -6,7 +6,7 @@
 //
 //   encode_gif_bench [BENCH_GIF_DIR] [--corpus=DIR] [--min-time=SECONDS]
 //
-// BENCH_GIF_DIR holds the output of make-bench-gifs.sh; missing files are
+// BENCH_GIF_DIR holds the output of bench/make-inputs; missing files are
 // skipped. A file is written with one table when it has only a global one,
 // else with a table per frame, as it came.
 #include <algorithm>

@@ -1,7 +1,7 @@
 // memory_bench [DIR...]: resident memory of a load and of the running gadget,
 // each in a fresh process, per frame pixel, beside a QMovie gadget on the
 // same files: the corpus animations, every animation in DIR (e.g. made by
-// make-bench-gifs.sh), and two tiny files that ask for huge pictures.
+// bench/make-inputs), and two tiny files that ask for huge pictures.
 //   load:   a TGIFImage on a headless form, LoadFromFile (the gifframes way);
 //           also what the layer holds for the frames' pictures and masks and
 //           apart for the save-under copies of restore-previous frames

@@ -1,7 +1,7 @@
-// The writer with its frames spread over worker threads against the writer
-// on one thread: the same result, FStatus, caller's OnePalette and bytes,
-// also for the failures and the fall-back to a table per frame, over the
-// corpus and random inputs.
+// The writer on any number of worker threads, one included, against the
+// writer as one loop (tests/support/sequential_writer.h): the same result,
+// FStatus, caller's OnePalette and bytes, also for the failures and the
+// fall-back to a table per frame, over the corpus and random inputs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "gif/worker_pool.h"
 #include "platform/gdi/memory_budget.h"
 #include "tests/support/corpus.h"
+#include "tests/support/sequential_writer.h"
 #include "tests/writer/recode_support.h"
 
 namespace writer_test {
@@ -27,22 +28,26 @@ struct TOutcome {
   TBytes bytes;
 };
 
+constexpr int kReference = 0;
+
+// With `workers` threads, or by the reference for kReference.
 TOutcome Encode(const TFrameList& list, bool onePalette, int workers) {
   TWorkers scope(workers);
   TWriterApp w;
   TGIFEncodeInfo info = list.Info(onePalette, 3);
   TOutcome out;
-  out.result = w.gif->EncodeGIF(info);
+  out.result = workers == kReference ? testing_support::SequentialEncodeGIF(*w.gif, info)
+                                     : w.gif->EncodeGIF(info);
   out.status = w.gif->FStatus;
   out.onePaletteAfter = info.OnePalette;
   out.bytes = w.Stream();
   return out;
 }
 
-// Every worker count gives what one thread gives.
-void ExpectSameAsOneThread(const TFrameList& list, bool onePalette,
+// Every worker count gives what the reference gives.
+void ExpectSameAsReference(const TFrameList& list, bool onePalette,
                            std::initializer_list<int> workers) {
-  const TOutcome want = Encode(list, onePalette, 1);
+  const TOutcome want = Encode(list, onePalette, kReference);
   for (int n : workers) {
     SCOPED_TRACE("workers " + std::to_string(n) + (onePalette ? ", one palette" : ", tables"));
     const TOutcome got = Encode(list, onePalette, n);
@@ -64,13 +69,13 @@ class ParallelCorpus : public ::testing::TestWithParam<std::string> {};
 
 // Each file twice: its frames as they are, and the composed pictures (many
 // more colours together, so one palette mostly falls back).
-TEST_P(ParallelCorpus, SameStreamAsOneThread) {
+TEST_P(ParallelCorpus, SameStreamAsTheReference) {
   TWriterApp original;
   if (!original.gif->LoadFromFile((testing_support::CorpusRoot() / GetParam()).string()))
     GTEST_SKIP() << "the control does not load it";
   TFrameList own;
   if (FramesOf(*original.gif, GetParam().size() % 2 == 0, own)) {
-    for (bool onePalette : {true, false}) ExpectSameAsOneThread(own, onePalette, {2, 5, 16});
+    for (bool onePalette : {true, false}) ExpectSameAsReference(own, onePalette, {1, 2, 5, 16});
   }
   TFrameList composed;
   for (const TRaster& r : ComposedFrames(*original.gif)) {
@@ -80,7 +85,7 @@ TEST_P(ParallelCorpus, SameStreamAsOneThread) {
     TGIFEncodeFrame& f = composed.Add(r.width, r.height, px);
     f.Interlaced = composed.frames.size() % 3 == 0;
   }
-  for (bool onePalette : {true, false}) ExpectSameAsOneThread(composed, onePalette, {3, 16});
+  for (bool onePalette : {true, false}) ExpectSameAsReference(composed, onePalette, {1, 3, 16});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, ParallelCorpus, ::testing::ValuesIn(CorpusFiles()),
@@ -95,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Writer, ParallelCorpus, ::testing::ValuesIn(CorpusFiles
 // (in any frame, frame 1 included), frames that cannot be read (no pixels,
 // a monochrome bitmap read through a copy), transparency found or not,
 // interlacing, comments.
-TEST(ParallelWriter, RandomInputsAsOneThread) {
+TEST(ParallelWriter, RandomInputsAsTheReference) {
   std::mt19937 rng(1234);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int round = 0; round < 150; ++round) {
@@ -129,7 +134,7 @@ TEST(ParallelWriter, RandomInputsAsOneThread) {
       if (pick(0, 5) == 0) f.Comment = std::string(static_cast<std::size_t>(pick(1, 300)), 'c');
     }
     const int workers = std::array{2, 3, 4, 16}[static_cast<std::size_t>(round % 4)];
-    ExpectSameAsOneThread(list, round % 2 == 0, {workers});
+    ExpectSameAsReference(list, round % 2 == 0, {1, workers});
   }
 }
 
@@ -149,11 +154,14 @@ TEST(ParallelWriter, MemoryBoundShrinksTheFramesInFlight) {
   for (bool onePalette : {true, false}) {
     const std::size_t limit =
         gdi::SetMemoryLimitForTesting(gdi::LiveMemory() + indices + copy + copy / 2);
-    const TOutcome one = Encode(list, onePalette, 1);
+    const TOutcome one = Encode(list, onePalette, kReference);
+    const TOutcome alone = Encode(list, onePalette, 1);
     const TOutcome many = Encode(list, onePalette, 4);
     gdi::SetMemoryLimitForTesting(limit);
     EXPECT_TRUE(one.result);
+    EXPECT_TRUE(alone.result);
     EXPECT_TRUE(many.result);
+    EXPECT_EQ(StreamDiff(alone.bytes, one.bytes), "");
     EXPECT_EQ(StreamDiff(many.bytes, one.bytes), "");
   }
 }

@@ -1,25 +1,26 @@
 // The writer's frames spread over the workers. Each frame's palette is first
 // built on its own, from an empty one, which is what a table per frame needs
 // and, merged in frame order, gives the first-seen order of one palette for
-// all. The calling thread fetches the pixels, merges, sets FStatus and
+// all. The calling thread fetches the pixels, merges, sets the status and
 // writes; workers only build palettes and run the LZW encoder.
+#include "gif/gif_writer_frames.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
 
-#include "gif/gif_image.h"
-#include "gif/gif_writer_items.h"
+#include "gif/encode_state.h"
+#include "gif/gif_status.h"
 #include "gif/lzw_encoder.h"
 #include "gif/palette_builder.h"
 #include "gif/worker_pool.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/sysutils.h"
 
-namespace {
+namespace gif_writer {
 
-using gif_writer::TFramePixels;
-using gif_writer::TStreamSink;
+namespace {
 
 // One frame on its way through: fetched, built, encoded, written.
 struct TFrameWork {
@@ -44,6 +45,7 @@ struct TFrameWork {
   int colorCount = 0;  // 257: more than 256 colours
   bool transFound = false;
   std::uint8_t transIndex = 255;
+  std::uint8_t oneTransIndex = 255;  // the same colour's in the one palette
   // Its indices to those of the one palette.
   std::array<std::uint8_t, 256> remap{};
   std::vector<std::uint8_t> data;  // the image data
@@ -55,33 +57,46 @@ constexpr std::uint32_t Key(const gif::TPaletteEntry& e) {
   return e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);
 }
 
+std::uint64_t Area(const TGIFEncodeFrame& f) {
+  return static_cast<std::uint64_t>(std::max(0, f.Bitmap->Width())) *
+         static_cast<std::uint64_t>(std::max(0, f.Bitmap->Height()));
+}
+
+// The threads an input pays for: a small one stays on the calling thread,
+// as a small load does; never more than one a frame.
+int SlotsFor(const TGIFEncodeInfo& info) {
+  std::uint64_t pixels = 0;
+  for (int k = 1; k <= info.FrameCount; ++k)
+    pixels += Area(*info.Frames[static_cast<std::size_t>(k - 1)]);
+  if (pixels < gif::ThreadsFrom()) return 1;
+  return std::max(1, std::min(gif::WorkerCount(), info.FrameCount));
+}
+
 class TParallelWriter {
  public:
-  TParallelWriter(TGIFImage& image, TGIFEncodeInfo& info, gif::TGIFEncodeState& state)
-      : image_(image),
-        info_(info),
-        state_(state),
+  TParallelWriter(TGIFEncodeInfo& info, std::uint8_t& status)
+      : info_(info),
+        status_(status),
         count_(info.FrameCount),
         work_(static_cast<std::size_t>(count_) + 1),
-        scratch_(static_cast<std::size_t>(std::min(gif::WorkerCount(), count_))),
+        scratch_(static_cast<std::size_t>(SlotsFor(info))),
         pool_(static_cast<int>(scratch_.size()) - 1),
         windowPixels_(4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots())) {
     for (int k = 1; k <= count_; ++k) {
       TFrameWork& w = Work(k);
       w.input = &Input(k);
-      w.area = static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Width())) *
-               static_cast<std::uint64_t>(std::max(0, w.input->Bitmap->Height()));
+      w.area = Area(*w.input);
     }
   }
 
-  bool Run(TStreamSink& out, const gif_writer::TScreenSize& screen);
+  bool Run(TStreamSink& out, const TScreenSize& screen);
 
  private:
   enum class TMerge { kComplete, kOverflow, kUnreadable };
 
   TMerge MergeOnePalette();
-  bool WriteOnePalette(TStreamSink& out, const gif_writer::TScreenSize& screen);
-  bool WriteLocalTables(TStreamSink& out, const gif_writer::TScreenSize& screen);
+  bool WriteOnePalette(TStreamSink& out, const TScreenSize& screen);
+  bool WriteLocalTables(TStreamSink& out, const TScreenSize& screen);
   void WriteFrame(TStreamSink& out, int k, bool globalTable);
 
   // Builds posted for the frames up to `last`, in order, stopping at one
@@ -104,10 +119,12 @@ class TParallelWriter {
   }
   TFrameWork& Work(int k) { return work_[static_cast<std::size_t>(k)]; }
 
-  TGIFImage& image_;
   TGIFEncodeInfo& info_;
-  gif::TGIFEncodeState& state_;
+  std::uint8_t& status_;
   const int count_;
+  // The one palette, as merged so far.
+  std::array<gif::TPaletteEntry, 256> palette_{};
+  int colorCount_ = 0;         // 257 after an overflow
   int posted_ = 0;             // frames fetched (and built when readable) so far
   bool postingEnded_ = false;  // stopped by an unreadable frame or the memory bound
   // Declared before the pool, so that the workers are joined before the
@@ -179,7 +196,7 @@ bool TParallelWriter::Fetch(int k, bool ahead) {
   TFrameWork& w = Work(k);
   try {
     if (!w.indexBytes.Reserve(w.area)) throw vcl::EOutOfMemory();
-    w.readable = gif_writer::FetchPixels(*Input(k).Bitmap, w.pixels);
+    w.readable = FetchPixels(*Input(k).Bitmap, w.pixels);
   } catch (const vcl::EOutOfMemory&) {
     if (!ahead) throw;
     w.indexBytes.Release();
@@ -266,7 +283,7 @@ void TParallelWriter::PostEncodes(int from, int to, bool remap) {
     TFrameWork& w = Work(j);
     if (w.encodePosted || !w.built || w.colorCount > 256) continue;
     w.encodePosted = true;
-    w.encodeColors = remap ? state_.ColorCount : w.colorCount;
+    w.encodeColors = remap ? colorCount_ : w.colorCount;
     if (gathered.Add(&w, w.area)) post();
   }
   post();
@@ -287,25 +304,21 @@ TParallelWriter::TMerge TParallelWriter::MergeOnePalette() {
       const std::uint32_t c = Key(w.palette[static_cast<std::size_t>(i)]);
       const std::size_t slot = known.Slot(c);
       if (!known.Holds(slot)) {
-        if (state_.ColorCount == 256) {
-          state_.ColorCount = 257;
+        if (colorCount_ == 256) {
+          colorCount_ = 257;
           return TMerge::kOverflow;
         }
-        known.Put(slot, c, static_cast<std::uint8_t>(state_.ColorCount));
-        state_.Palette[static_cast<std::size_t>(state_.ColorCount)] =
-            w.palette[static_cast<std::size_t>(i)];
-        ++state_.ColorCount;
+        known.Put(slot, c, static_cast<std::uint8_t>(colorCount_));
+        palette_[static_cast<std::size_t>(colorCount_)] = w.palette[static_cast<std::size_t>(i)];
+        ++colorCount_;
       }
       w.remap[static_cast<std::size_t>(i)] = known.IndexAt(slot);
     }
     if (w.colorCount > 256) {
-      state_.ColorCount = 257;
+      colorCount_ = 257;
       return TMerge::kOverflow;
     }
-    if (w.transFound) {
-      state_.TransIndex[k] = w.remap[w.transIndex];
-      state_.TransFound[k] = true;
-    }
+    if (w.transFound) w.oneTransIndex = w.remap[w.transIndex];
   }
   return TMerge::kComplete;
 }
@@ -313,23 +326,19 @@ TParallelWriter::TMerge TParallelWriter::MergeOnePalette() {
 void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
   TFrameWork& w = Work(k);
   const TGIFEncodeFrame& f = Input(k);
-  if (!globalTable) {
-    state_.Palette = w.palette;
-    state_.ColorCount = w.colorCount;
-    state_.TransIndex[k] = w.transIndex;
-    state_.TransFound[k] = w.transFound;
-  }
-  image_.WriteComment(f.Comment);
-  gif_writer::WriteGraphicControl(out, f, state_, k);
-  gif_writer::WriteDescriptor(out, f, globalTable, state_);
+  const TColorTable local{w.palette, w.colorCount};
+  WriteComment(out, f.Comment);
+  WriteGraphicControl(out, f, w.transFound, globalTable ? w.oneTransIndex : w.transIndex);
+  WriteDescriptor(out, f, globalTable ? nullptr : &local);
   pool_.Wait(w.encodeTicket);
   out.Write(w.data);
   std::vector<std::uint8_t>().swap(w.data);
   w.indexBytes.Release();
 }
 
-bool TParallelWriter::WriteOnePalette(TStreamSink& out, const gif_writer::TScreenSize& screen) {
-  gif_writer::WriteScreen(out, screen, true, state_, count_, info_.LoopCount);
+bool TParallelWriter::WriteOnePalette(TStreamSink& out, const TScreenSize& screen) {
+  const TColorTable global{palette_, colorCount_};
+  WriteScreen(out, screen, &global, count_, info_.LoopCount);
   // Every frame's indices are held already, and encoding gives their memory
   // back: all of them at once, so that the threads never wait for the
   // frames being written (a large first frame would leave them idle).
@@ -341,12 +350,13 @@ bool TParallelWriter::WriteOnePalette(TStreamSink& out, const gif_writer::TScree
 
 // A table per frame: frame 1 is read before anything is written after the
 // header, every later one just before it is written.
-bool TParallelWriter::WriteLocalTables(TStreamSink& out, const gif_writer::TScreenSize& screen) {
+bool TParallelWriter::WriteLocalTables(TStreamSink& out, const TScreenSize& screen) {
+  if (count_ == 0) WriteScreen(out, screen, nullptr, count_, info_.LoopCount);
   for (int k = 1; k <= count_; ++k) {
     PostWindow(k, true);
     TFrameWork& w = Work(k);
     if (!w.readable) {
-      image_.FStatus = gsDIB;
+      status_ = gsDIB;
       return false;
     }
     // Built while one palette was still tried: its image data is still to
@@ -357,27 +367,30 @@ bool TParallelWriter::WriteLocalTables(TStreamSink& out, const gif_writer::TScre
     PostEncodes(k, end, false);
     WaitBuild(k);
     if (w.colorCount > 256) {
-      image_.FStatus = gsPalette;
+      status_ = gsPalette;
       return false;
     }
-    if (k == 1) gif_writer::WriteScreen(out, screen, false, state_, count_, info_.LoopCount);
+    if (k == 1) WriteScreen(out, screen, nullptr, count_, info_.LoopCount);
     WriteFrame(out, k, false);
   }
   return true;
 }
 
-bool TParallelWriter::Run(TStreamSink& out, const gif_writer::TScreenSize& screen) {
-  if (info_.OnePalette) {
+// A single frame always has the global table; an animation has one when
+// asked for and its frames fit in it.
+bool TParallelWriter::Run(TStreamSink& out, const TScreenSize& screen) {
+  if (count_ == 1 || info_.OnePalette) {
     switch (MergeOnePalette()) {
       case TMerge::kComplete:
         return WriteOnePalette(out, screen);
       case TMerge::kUnreadable:
-        image_.FStatus = gsDIB;
+        status_ = gsDIB;
         return false;
       case TMerge::kOverflow:
-        // More than 256 colours by frame 1 alone fail; later, a table per frame.
-        if (posted_ >= 1 && Work(1).colorCount > 256) {
-          image_.FStatus = gsPalette;
+        // The one rule of the fall-back: more than 256 colours by frame 1
+        // alone fail; from a later frame on, a table per frame.
+        if (Work(1).colorCount > 256) {
+          status_ = gsPalette;
           return false;
         }
         info_.OnePalette = false;
@@ -389,8 +402,9 @@ bool TParallelWriter::Run(TStreamSink& out, const gif_writer::TScreenSize& scree
 
 }  // namespace
 
-bool EncodeFramesInParallel(TGIFImage& image, TGIFEncodeInfo& info, gif::TGIFEncodeState& state,
-                            TStreamSink& out, const gif_writer::TScreenSize& screen) {
-  TParallelWriter writer(image, info, state);
-  return writer.Run(out, screen);
+bool WriteFrames(TGIFEncodeInfo& info, TStreamSink& out, std::uint8_t& status) {
+  TParallelWriter writer(info, status);
+  return writer.Run(out, ScreenOf(info));
 }
+
+}  // namespace gif_writer
