@@ -13,7 +13,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_PACKAGE_DESCRIPTION "A small borderless window at the bottom-left corner of the screen \
 that plays a GIF picture, still or animated, with a button that opens a bar to log off, reboot \
-or shut down through systemd-logind.")
+or shut down as the desktop does: its session manager asks every program first, and any may \
+cancel.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the linked libraries need comes from dpkg-shlibdeps. Qt loads its X11
 # platform plugin only at run time, but on Debian 12 that ships in
