@@ -254,7 +254,11 @@ class Desktop:
     # --- input ---
 
     def pointer(self, x, y):
-        self.x(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        # --sync waits for a motion, which never comes when the pointer is there.
+        here = dict(line.split("=", 1) for line in
+                    self.x(["xdotool", "getmouselocation", "--shell"]).split())
+        if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+            self.x(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
 
     def press(self, button=1):
         self.x(["xdotool", "mousedown", str(button)], check=True)

@@ -12,7 +12,7 @@ import unittest
 
 import dbus
 
-from desktop import LOGIND, SCREEN, SESSION_ID, Desktop, wait_until
+from desktop import LOGIND, SESSION_ID, Desktop, wait_until
 from program_test import ProgramTest
 import test_animation
 from test_shutdown_bar import LOGOFF, REBOOT, REQUESTS, SHUTDOWN, X
@@ -204,7 +204,6 @@ class RefusedShutdownTest(ProgramTest):
                     self.open_menu()
                     d.key("Escape")
                     wait_until(lambda: not [p for p in d.popups() if p[3] > 60], "the menu closed")
-                    d.pointer(SCREEN[0] // 2, 100)  # off the button, which is clicked next
                 finally:
                     os.kill(pid, signal.SIGCONT)
                 self.assertEqual(wait_until(lambda: d.calls("PowerOff"), "the request"), [[True]])
