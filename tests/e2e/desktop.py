@@ -61,11 +61,16 @@ def connect(address):
         return None
 
 
-def program_path():
-    path = os.environ.get("VANTOREL_BIN")
+def built_program(variable, name):
+    """The path of a program the build made, which `variable` names."""
+    path = os.environ.get(variable)
     if not path or not os.access(path, os.X_OK):
-        raise RuntimeError("VANTOREL_BIN must name the built vantorel program")
+        raise RuntimeError(f"{variable} must name the built {name} program")
     return path
+
+
+def program_path():
+    return built_program("VANTOREL_BIN", "vantorel")
 
 
 class Desktop:

@@ -8,6 +8,8 @@ from desktop import SCREEN, Desktop, wait_until
 TEAL = (0, 128, 128)  # the classic desktop colour, clBackground here
 GIF_WINDOW = "Form2"
 BAR = "Shutdown"
+# What the program may ask logind.
+REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
 
 
 class ProgramTest(unittest.TestCase):
@@ -43,6 +45,10 @@ class ProgramTest(unittest.TestCase):
             self.program.wait(timeout=30)
         self.desktop.processes.remove(self.program)
 
+    def logind_requests(self):
+        """The requests the mock logind of the program's system bus got."""
+        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
+
     def assertProgramRunning(self):
         self.assertIsNone(self.program.poll(), self.desktop.program_log())
 
@@ -62,6 +68,11 @@ class ProgramTest(unittest.TestCase):
         # The tallest popup: a tooltip may be up too.
         menus = lambda: [p for p in self.desktop.popups() if p[3] > 60]
         return wait_until(menus, "the popup menu")[0]
+
+    def bar_point(self, bar, point):
+        """A point of the shutdown bar, in root coordinates."""
+        left, top = self.desktop.position(bar)
+        return left + point[0], top + point[1]
 
     def open_bar(self):
         self.desktop.click(*self.button_centre())

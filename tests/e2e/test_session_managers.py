@@ -13,9 +13,9 @@ import unittest
 import dbus
 
 from desktop import LOGIND, SESSION_ID, Desktop, wait_until
-from program_test import ProgramTest
+from program_test import REQUESTS, ProgramTest
 import test_animation
-from test_shutdown_bar import LOGOFF, REBOOT, REQUESTS, SHUTDOWN, X
+from test_shutdown_bar import LOGOFF, REBOOT, SHUTDOWN, X
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MOCK = "org.freedesktop.DBus.Mock"
@@ -85,10 +85,6 @@ class SessionManagersTest(ProgramTest):
 
     # --- the bar ---
 
-    def bar_point(self, bar, point):
-        left, top = self.desktop.position(bar)
-        return left + point[0], top + point[1]
-
     def press_each(self, calls):
         """Presses LogOff, Reboot and Shutdown, each once `calls()` has grown;
         returns what it holds then."""
@@ -103,9 +99,6 @@ class SessionManagersTest(ProgramTest):
             wait_until(lambda: not d.viewable(bar), "the bar hidden")
         self.assertProgramRunning()
         return calls()
-
-    def logind_requests(self):
-        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
 
     def assertManagerAsked(self, mock, expected):
         def calls():
@@ -208,10 +201,6 @@ class RefusedShutdownTest(ProgramTest):
                     os.kill(pid, signal.SIGCONT)
                 self.assertEqual(wait_until(lambda: d.calls("PowerOff"), "the request"), [[True]])
                 self.assertProgramRunning()
-
-    def bar_point(self, bar, point):
-        left, top = self.desktop.position(bar)
-        return left + point[0], top + point[1]
 
 
 if __name__ == "__main__":

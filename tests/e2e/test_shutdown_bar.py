@@ -8,17 +8,9 @@ from program_test import ProgramTest
 
 # Centres of the bar's buttons, in the bar's client coordinates.
 X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
-REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
 
 
 class ShutdownBarTest(ProgramTest):
-    def bar_point(self, bar, point):
-        left, top = self.desktop.position(bar)
-        return left + point[0], top + point[1]
-
-    def requests(self):
-        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
-
     def test_buttons_ask_the_session_manager(self):
         d = self.desktop
         bar = self.open_bar()
@@ -26,7 +18,7 @@ class ShutdownBarTest(ProgramTest):
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.wm_state(bar))
 
         d.click(*self.bar_point(bar, LOGOFF))
-        self.assertEqual(wait_until(self.requests, "the log-off request"),
+        self.assertEqual(wait_until(self.logind_requests, "the log-off request"),
                          {"TerminateSession": [[SESSION_ID]]})
         wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
 
@@ -35,7 +27,7 @@ class ShutdownBarTest(ProgramTest):
             bar = self.open_bar()
             d.click(*self.bar_point(bar, button))
             # Interactive: polkit may ask the user.
-            self.assertEqual(wait_until(self.requests, f"the {method} request"),
+            self.assertEqual(wait_until(self.logind_requests, f"the {method} request"),
                              {method: [[True]]})
             self.assertTrue(d.viewable(bar), f"the bar stays up after {method}")
             d.click(*self.bar_point(bar, X))
@@ -51,7 +43,7 @@ class ShutdownBarTest(ProgramTest):
         where = d.position(bar)
         d.click(*self.bar_point(bar, X))
         wait_until(lambda: not d.viewable(bar), "the bar hidden")
-        self.assertEqual(self.requests(), {})
+        self.assertEqual(self.logind_requests(), {})
         self.assertEqual(d.all_calls(), [])
 
         bar = self.open_bar()

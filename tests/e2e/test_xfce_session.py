@@ -12,9 +12,9 @@ import unittest
 
 import dbus
 
-from desktop import Desktop, program_path, wait_until
+from desktop import Desktop, built_program, program_path, wait_until
 from program_test import GIF_WINDOW, ProgramTest
-from test_shutdown_bar import LOGOFF, REBOOT, REQUESTS
+from test_shutdown_bar import LOGOFF, REBOOT, X
 
 XFSM = "org.xfce.SessionManager"
 XFSM_PATH = "/org/xfce/SessionManager"
@@ -89,9 +89,10 @@ class XfceSession(ProgramTest):
             f.write(CHANNEL)
         self.logs = {}
         self.autostart("vantorel", self.wrapper())
+        client = built_program("XSMP_CLIENT", "xsmp_client")
         for mode in self.clients:
             self.logs[mode] = os.path.join(d.tmp, f"xsmp-{mode}.log")
-            self.autostart(f"xsmp-{mode}", f"{client_path()} {mode} {self.logs[mode]}")
+            self.autostart(f"xsmp-{mode}", f"{client} {mode} {self.logs[mode]}")
         # No settings daemon or other desktop-wide autostart entry.
         empty = os.path.join(d.tmp, "xdg")
         os.makedirs(empty)
@@ -141,18 +142,11 @@ class XfceSession(ProgramTest):
         except FileNotFoundError:
             return None
 
-    def gadget_requests(self):
-        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
-
     def log_off(self):
         d = self.desktop
         bar = self.open_bar()
         d.click(*self.bar_point(bar, LOGOFF))
         wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
-
-    def bar_point(self, bar, point):
-        left, top = self.desktop.position(bar)
-        return left + point[0], top + point[1]
 
 
 
@@ -168,10 +162,10 @@ class LogOffTest(XfceSession):
         self.assertIsNone(self.exit_status(), d.program_log())
         self.assertNotIn("quit", self.log("agree"))
         self.assertNotIn("quit", self.log("refuse"))
-        self.assertEqual(self.gadget_requests(), {})
+        self.assertEqual(self.logind_requests(), {})
         # Still at work: the bar opens again.
         bar = self.open_bar()
-        d.click(*self.bar_point(bar, (24, 25)))
+        d.click(*self.bar_point(bar, X))
         wait_until(lambda: not d.viewable(bar), "the bar closed by X")
 
         # The work saved and its program closed, the next log-off goes through.
@@ -183,7 +177,7 @@ class LogOffTest(XfceSession):
         self.assertEqual(wait_until(lambda: self.session.poll() is not None and
                                     [self.session.returncode], "the session's end"), [0])
         self.assertIn("quit", self.log("agree"))
-        self.assertEqual(self.gadget_requests(), {})
+        self.assertEqual(self.logind_requests(), {})
 
 
 class RebootTest(XfceSession):
@@ -196,7 +190,7 @@ class RebootTest(XfceSession):
         self.assertEqual(wait_until(self.exit_status, "the program's end"), "0")
         wait_until(lambda: self.session.poll() is not None, "the session's end")
         self.assertIn("quit", self.log("agree"))
-        self.assertEqual(self.gadget_requests(), {})
+        self.assertEqual(self.logind_requests(), {})
         # The manager reboots through its own logind once all have agreed.
         self.assertEqual(d.calls("Reboot", self.manager_bus), [[True]])
 
@@ -207,13 +201,6 @@ def alive(pid):
             return f.read().split(") ")[-1][0] != "Z"
     except FileNotFoundError:
         return False
-
-
-def client_path():
-    path = os.environ.get("XSMP_CLIENT")
-    if not path or not os.access(path, os.X_OK):
-        raise RuntimeError("XSMP_CLIENT must name the built xsmp_client program")
-    return path
 
 
 if __name__ == "__main__":
