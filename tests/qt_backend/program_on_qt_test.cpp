@@ -2,6 +2,7 @@
 // places presenting their surfaces, the button with its glyph and hint, the
 // bar's buttons, and the modal bar blocking the GIF window's input.
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
@@ -131,6 +132,15 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
 TEST_F(QtBackendTest, ScreenIsThePrimaryScreensWholeSize) {
   EXPECT_EQ(vcl::Screen->Width(), 1024);
   EXPECT_EQ(vcl::Screen->Height(), 768);
+}
+
+// The session manager's "die" reaches the application as Qt's Quit event:
+// the layer's loops end, so the program returns from Run with status 0.
+TEST_F(QtBackendTest, TheSessionsEndEndsTheProgramsLoop) {
+  ASSERT_FALSE(Application->Terminated());
+  QEvent quit(QEvent::Quit);
+  EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit));
+  EXPECT_TRUE(Application->Terminated());
 }
 
 // The tests run with no system bus at all: every request simply fails.
