@@ -23,6 +23,9 @@ LOGIND = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
 SESSION_ID = "c7"
+# What would lead a program to the machine's own desktop session (its buses,
+# its session manager) or change how Qt runs.
+MACHINE_SESSION = ("QT_", "WAYLAND_", "XDG_", "DBUS_", "SESSION_MANAGER", "ICEAUTHORITY")
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -177,7 +180,7 @@ class Desktop:
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_"))}
+               if not k.startswith(MACHINE_SESSION)}
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display or "", HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
