@@ -8,8 +8,8 @@
 #include <new>
 
 #include "platform/gdi/block_cache.h"
+#include "platform/gdi/kernel_table.h"
 #include "platform/gdi/kernels.h"
-#include "platform/gdi/kernels_lookup.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
@@ -145,18 +145,14 @@ bool MakeDirect(Bitmap& bitmap) {
   }
   const auto width = static_cast<std::size_t>(bitmap.width);
   const std::uint32_t* lut = bitmap.table->data();
-  kernels::LutPlanes planes;
-  const bool permute = width * static_cast<std::size_t>(bitmap.height) >= kernels::kPlanesFrom &&
-                       kernels::HasPermuteLookup();
-  if (permute) kernels::MakePlanes(lut, planes);
-  const kernels::LutPlanes* through = permute ? &planes : nullptr;
+  const std::size_t all = width * static_cast<std::size_t>(bitmap.height);
+  // Rows without padding are looked up as one.
+  const kernels::IndexLookup lookup(lut, bitmap.stride == width ? all : width, all);
   if (bitmap.stride == width) {
-    kernels::LookupRow(reinterpret_cast<std::uint32_t*>(pixels), bitmap.pixels.get(),
-                       width * static_cast<std::size_t>(bitmap.height), lut, through);
+    lookup.Row(reinterpret_cast<std::uint32_t*>(pixels), bitmap.pixels.get(), all);
   } else {
     for (int y = 0; y < bitmap.height; ++y) {
-      kernels::LookupRow(reinterpret_cast<std::uint32_t*>(pixels) + width * y, bitmap.Row(y), width,
-                         lut, through);
+      lookup.Row(reinterpret_cast<std::uint32_t*>(pixels) + width * y, bitmap.Row(y), width);
     }
   }
   const std::size_t old = bitmap.reserved;

@@ -27,11 +27,14 @@ bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (!MakeDirect(bitmap)) return false;
   PreparePages(bitmap, box.left, box.top, box.right, box.bottom);
   ++bitmap.version;
-  const auto x = static_cast<std::size_t>(box.left);
-  const auto n = static_cast<std::size_t>(box.right - box.left);
-  for (auto y = box.top; y < box.bottom; ++y) {
-    FillRow(op, bitmap.bitsPerPixel, bitmap.Row(static_cast<int>(y)), x, n);
-  }
+  kernels::BlitArgs args;
+  args.op = op;
+  args.dx = static_cast<std::size_t>(box.left);
+  args.n = static_cast<std::size_t>(box.right - box.left);
+  kernels::FindBlitRows(op, kernels::Form::kColor, FormOf(bitmap.bitsPerPixel))(
+      {bitmap.Row(static_cast<int>(box.top)), bitmap.stride, nullptr, 0,
+       static_cast<std::size_t>(box.bottom - box.top)},
+      args);
   return true;
 }
 

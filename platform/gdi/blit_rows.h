@@ -1,6 +1,6 @@
 // Internal: the rows of a blit between bitmaps of any storage format (the
 // destination never indexed), with the format conversions of the platform,
-// on top of the row kernels.
+// through the kernel table.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/kernels.h"
+#include "platform/gdi/kernel_table.h"
 
 namespace gdi::detail {
 
@@ -17,6 +17,9 @@ std::optional<kernels::Rop> RopFromCode(DWORD rop);
 inline bool RopNeedsSource(kernels::Rop op) {
   return op != kernels::Rop::kBlack && op != kernels::Rop::kWhite;
 }
+
+// The storage form of a bitmap format (1, 32 or kIndexed).
+kernels::Form FormOf(int bitsPerPixel);
 
 class RowBlitter {
  public:
@@ -31,19 +34,19 @@ class RowBlitter {
   // Destination pixels [dx, dx + n) of each row of the run from source
   // pixels [sx, sx + n) (source rows of sRowBytes bytes, in the source format).
   void Rows(const kernels::RowRun& rows, std::size_t dx, std::size_t sRowBytes, std::size_t sx,
-            std::size_t n) const;
+            std::size_t n) const {
+    if (n == 0 || rows.count == 0) return;
+    kernels::BlitArgs args = args_;
+    args.dx = dx;
+    args.sRowBytes = sRowBytes;
+    args.sx = sx;
+    args.n = n;
+    rows_(rows, args);
+  }
 
  private:
-  kernels::Rop op_;
-  int dstBpp_;
-  int srcBpp_;
-  std::uint32_t monoZero_;
-  std::uint32_t monoOne_;
-  std::uint32_t sourceBk_;
-  const std::uint32_t* sourceTable_;
+  kernels::BlitRowsFn rows_;
+  kernels::BlitArgs args_;
 };
-
-// Fills destination pixels [dx, dx + n) of a row (kBlack / kWhite).
-void FillRow(kernels::Rop op, int dstBpp, std::uint8_t* dRow, std::size_t dx, std::size_t n);
 
 }  // namespace gdi::detail

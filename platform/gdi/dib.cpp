@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/block_cache.h"
-#include "platform/gdi/kernels.h"
+#include "platform/gdi/kernel_table.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/gdi/objects.h"
 
@@ -35,58 +35,6 @@ std::size_t DibStride(LONG width, WORD bitCount) {
 std::uint32_t RowsOf(LONG biHeight) {
   return biHeight < 0 ? 0u - static_cast<std::uint32_t>(biHeight)
                       : static_cast<std::uint32_t>(biHeight);
-}
-
-// Mono destinations: a colour becomes white (1) when its luminance is at
-// least half, else black (0); so black and white map exactly.
-constexpr std::uint32_t ToBlackWhite(std::uint32_t pixel) {
-  const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return (r * 77 + g * 150 + b * 29) >> 8 >= 128 ? kernels::kWhitePixel : 0u;
-}
-
-// A 1-bit row of n pixels into a mono row: its 0 bits become 1 when `zero`,
-// its 1 bits when `one`; the bits past n are 0.
-void MonoRow(std::uint8_t* d, const std::uint8_t* s, std::size_t n, bool zero, bool one) {
-  // Each output bit is (bit & ones) | (~bit & zeros), the same in any byte order.
-  const std::uint32_t ones = one ? ~0u : 0u;
-  const std::uint32_t zeros = zero ? ~0u : 0u;
-  const std::size_t last = (n - 1) / 32;
-  for (std::size_t j = 0; j < last; ++j) {
-    std::uint32_t w;
-    std::memcpy(&w, s + 4 * j, 4);
-    w = (w & ones) | (~w & zeros);
-    std::memcpy(d + 4 * j, &w, 4);
-  }
-  // The last word's padding bits, first pixel in its most significant bit.
-  std::uint32_t w;
-  std::memcpy(&w, s + 4 * last, 4);
-  w = (w & ones) | (~w & zeros);
-  const auto used = static_cast<unsigned>(n - 32 * last);  // 1 .. 32
-  const std::uint32_t keep = __builtin_bswap32(~0u << (32 - used));
-  w &= keep;
-  std::memcpy(d + 4 * last, &w, 4);
-}
-
-// Converts n pixels of one DIB row into colour pixels.
-void DibRowToColor(std::uint32_t* d, const std::uint8_t* s, std::size_t n, WORD bitCount,
-                   const std::uint32_t* lut, std::size_t dibStride) {
-  switch (bitCount) {
-    case 1:
-      kernels::ExpandMono(d, s, dibStride, 0, n, lut[0], lut[1]);
-      break;
-    case 4:
-      kernels::Index4ToColor(d, s, n, lut);
-      break;
-    case 8:
-      kernels::Index8ToColor(d, s, n, lut);
-      break;
-    case 24:
-      kernels::Bgr24ToColor(d, s, n);
-      break;
-    default:  // 32
-      kernels::CopyClearTop(d, reinterpret_cast<const std::uint32_t*>(s), n);
-      break;
-  }
 }
 
 // Validates the DIB described by info; fills its colour table lookup.
@@ -218,7 +166,8 @@ HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* 
   if (ownRows && ReadDibFormat(info, lut, &dibStride) && dibStride * rows == bytes) {
     // A mask's rows are a monochrome bitmap's own when its 0 stays black and
     // its 1 white: the bitmap keeps the block, its rows' padding cleared.
-    if (bpp == 1 && ToBlackWhite(lut[0]) == 0 && ToBlackWhite(lut[1]) == kernels::kWhitePixel) {
+    if (bpp == 1 && kernels::ToBlackWhite(lut[0]) == 0 &&
+        kernels::ToBlackWhite(lut[1]) == kernels::kWhitePixel) {
       const auto width = static_cast<unsigned>(h.biWidth);
       const unsigned used = (width - 1) % 32 + 1;  // pixels in a row's last word
       const std::uint32_t keep = __builtin_bswap32(~0u << (32 - used));
@@ -290,39 +239,23 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 
   if (bpp == 1 && format.biBitCount <= 8) {
     // The entries an index can reach (the others are black already).
-    for (std::uint32_t i = 0; i < (1u << format.biBitCount); ++i) lut[i] = ToBlackWhite(lut[i]);
+    for (std::uint32_t i = 0; i < (1u << format.biBitCount); ++i)
+      lut[i] = kernels::ToBlackWhite(lut[i]);
   }
-  if (bpp == 1 && format.biBitCount == 1) {
-    // Bit to bit: a mask's rows as they are.
-    for (std::uint32_t y = 0; y < rows; ++y) {
-      const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
-      MonoRow(bitmap.Row(static_cast<int>(y)), dib + static_cast<std::size_t>(dibRow) * dibStride,
-              cols, lut[0] != 0, lut[1] != 0);
-    }
-    return handle;
-  }
-  if (bpp == 32 && format.biBitCount == 8 && topDown && dibStride == cols &&
+  const kernels::DibRowFn toRow = kernels::FindDibRow(
+      format.biBitCount, bpp == 1 ? kernels::Form::kMono : kernels::Form::kColor);
+  kernels::DibArgs args{lut, dibStride};
+  if (bpp == 32 && topDown && dibStride * 8 == cols * format.biBitCount &&
       bitmap.stride == 4 * cols) {
     // Rows without padding on either side: all of them as one run.
-    kernels::Index8ToColor(reinterpret_cast<std::uint32_t*>(bitmap.Row(0)), dib, cols * rows, lut);
+    args.sRowBytes = dibStride * rows;
+    toRow(bitmap.Row(0), dib, cols * rows, args);
     return handle;
   }
-  std::vector<std::uint32_t> temp;
-  if (bpp == 1) temp.resize(cols);
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
-    const std::uint8_t* s = dib + static_cast<std::size_t>(dibRow) * dibStride;
-    std::uint8_t* d = bitmap.Row(static_cast<int>(y));
-    if (bpp == 32) {
-      DibRowToColor(reinterpret_cast<std::uint32_t*>(d), s, cols, format.biBitCount, lut,
-                    dibStride);
-    } else {
-      DibRowToColor(temp.data(), s, cols, format.biBitCount, lut, dibStride);
-      if (format.biBitCount > 8) {
-        for (auto& p : temp) p = ToBlackWhite(p);
-      }
-      kernels::ReduceColor(d, temp.data(), cols, kernels::kWhitePixel);
-    }
+    toRow(bitmap.Row(static_cast<int>(y)), dib + static_cast<std::size_t>(dibRow) * dibStride, cols,
+          args);
   }
   return handle;
 }
@@ -355,19 +288,18 @@ int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, 
   const bool topDown = h.biHeight < 0;
   const auto width = static_cast<std::size_t>(bitmap->width);
   auto* out = static_cast<std::uint8_t*>(bits);
+  // Each row read as a DIB row of its own bit count: mono 0 black, 1 white.
+  const std::uint32_t blackWhite[2] = {0u, kernels::kWhitePixel};
+  const kernels::DibArgs args{bitmap->Indexed() ? bitmap->table->data() : blackWhite,
+                              bitmap->stride};
+  const kernels::DibRowFn toRow = kernels::FindDibRow(
+      bitmap->Indexed() ? 8u : static_cast<unsigned>(bitmap->bitsPerPixel), kernels::Form::kColor);
   // Scan line `start + k` goes to row k of the buffer; scan lines count from
   // the top for a top-down DIB, from the bottom for a bottom-up one.
   for (UINT k = 0; k < count; ++k) {
     const UINT line = start + k;
     const int y = static_cast<int>(topDown ? line : height - 1 - line);
-    auto* d = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(k) * width * 4);
-    if (bitmap->Indexed()) {
-      kernels::Index8ToColor(d, bitmap->Row(y), width, bitmap->table->data());
-    } else if (bitmap->bitsPerPixel == 32) {
-      kernels::CopyClearTop(d, reinterpret_cast<const std::uint32_t*>(bitmap->Row(y)), width);
-    } else {
-      kernels::ExpandMono(d, bitmap->Row(y), bitmap->stride, 0, width, 0u, kernels::kWhitePixel);
-    }
+    toRow(out + static_cast<std::size_t>(k) * width * 4, bitmap->Row(y), width, args);
   }
   return static_cast<int>(count);
 }

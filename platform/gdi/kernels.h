@@ -85,6 +85,11 @@ void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n);
 void CombineRows(Rop combine, std::uint8_t* d, const std::uint8_t* const* rows, std::size_t count,
                  std::size_t bytes);
 
+// d[i] = lut[s[at[i]]] for i < n: an indexed row sampled one pixel a
+// destination pixel.
+void SampleIndices(std::uint32_t* d, const std::uint8_t* s, const std::int32_t* at, std::size_t n,
+                   const std::uint32_t* lut);
+
 // Bytes of a packed mono row of n pixels (multiple of 4).
 constexpr std::size_t MonoBytes(std::size_t n) {
   return (n + 31) / 32 * 4;

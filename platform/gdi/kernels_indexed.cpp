@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/gdi/index_words.h"
+#include "platform/gdi/kernel_table.h"
 #include "platform/gdi/kernels.h"
-#include "platform/gdi/kernels_lookup.h"
 #include "platform/gdi/rop_ops.h"
 #include "platform/gdi/simd.h"
 
@@ -80,14 +80,17 @@ GDI_KERNEL void IndexedRopKernel(Rop op, const RowRun& rows, std::size_t dx, std
 
 }  // namespace
 
+void SampleIndices(std::uint32_t* __restrict d, const std::uint8_t* __restrict s,
+                   const std::int32_t* __restrict at, std::size_t n,
+                   const std::uint32_t* __restrict lut) {
+  for (std::size_t i = 0; i < n; ++i) d[i] = lut[s[at[i]]];
+}
+
 void IndexedRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
                 const std::uint32_t* lut) {
   if (n == 0) return;
-  // Byte permutes where the processor has them and the blit is large enough.
-  LutPlanes planes;
-  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasPermuteLookup();
-  if (permute) MakePlanes(lut, planes);
-  IndexedRopKernel(op, rows, dx, sx, n, lut, permute ? &planes : nullptr);
+  const IndexLookup lookup(lut, n, rows.count * n);
+  IndexedRopKernel(op, rows, dx, sx, n, lut, lookup.Planes());
 }
 
 }  // namespace gdi::kernels

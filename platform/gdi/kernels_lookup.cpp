@@ -6,6 +6,7 @@
 // interleaved.
 #include "platform/gdi/kernels_lookup.h"
 
+#include <array>
 #include <atomic>
 
 #include "platform/gdi/kernels.h"
@@ -114,6 +115,14 @@ GDI_AVX512BW void WordPermute64(std::uint32_t* d, const std::uint8_t* s, std::si
 
 #endif
 
+// The permute of each way, by Lookup (none for the scalar way).
+using Lookup64Fn = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t, const LutPlanes&);
+#if defined(__x86_64__)
+constexpr std::array<Lookup64Fn, 3> kLookup64{nullptr, WordPermute64, BytePermute64};
+#else
+constexpr std::array<Lookup64Fn, 3> kLookup64{nullptr, nullptr, nullptr};
+#endif
+
 }  // namespace
 
 bool CanLookup(Lookup way) {
@@ -177,13 +186,8 @@ void MakePlanes(const std::uint32_t* lut, LutPlanes& planes) {
 
 void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
               const LutPlanes& planes) {
-#if defined(__x86_64__)
-  if (planes.way == Lookup::kBytePermute) return BytePermute64(d, s, blocks, planes);
-  if (planes.way == Lookup::kWordPermute) return WordPermute64(d, s, blocks, planes);
-#endif
-  (void)d;
-  (void)s;
-  (void)blocks;
+  const Lookup64Fn way = kLookup64[static_cast<std::size_t>(planes.way)];
+  if (way != nullptr) way(d, s, blocks, planes);
 }
 
 void LookupRow(std::uint32_t* d, const std::uint8_t* s, std::size_t n, const std::uint32_t* lut,

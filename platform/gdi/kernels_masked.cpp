@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi/index_words.h"
-#include "platform/gdi/kernels_lookup.h"
+#include "platform/gdi/kernel_table.h"
 #include "platform/gdi/mono_words.h"
 #include "platform/gdi/simd.h"
 
@@ -117,11 +117,8 @@ GDI_KERNEL void MaskedXorIndexedKernel(const RowRun& rows, std::size_t dx, std::
 void MaskedXorIndexedRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
                           std::size_t n, const std::uint32_t* lut) {
   if (n == 0) return;
-  // Byte permutes where the processor has them and the blit is large enough.
-  LutPlanes planes;
-  const bool permute = n >= 64 && rows.count * n >= kPlanesFrom && HasPermuteLookup();
-  if (permute) MakePlanes(lut, planes);
-  MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut, permute ? &planes : nullptr);
+  const IndexLookup lookup(lut, n, rows.count * n);
+  MaskedXorIndexedKernel(rows, dx, cx, mask, n, lut, lookup.Planes());
 }
 
 void MaskedXorRows(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,

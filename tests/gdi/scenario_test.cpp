@@ -1,6 +1,6 @@
-// The GIF control's use of the API end to end (Parts 3.2 and 3.4): frames
-// composed into an image and a mask buffer, then laid over a background on a
-// form surface; plus long rows through the word kernels.
+// The GIF control's use of the API end to end (composition and painting):
+// frames composed into an image and a mask buffer, then laid over a
+// background on a form surface; plus long rows through the word kernels.
 #include "support.h"
 
 namespace gditest {
