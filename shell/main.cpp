@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <string>
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/vcl/application.h"
@@ -10,10 +9,12 @@
 #include "shell/program.h"
 
 int main() {
-  if (std::string error = qtbackend::PrepareDisplay(); !error.empty()) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  const qtbackend::TDisplayChoice display = qtbackend::PrepareDisplay();
+  if (!display.error.empty()) {
+    std::fprintf(stderr, "%s\n", display.error.c_str());
     return 1;
   }
+  if (!display.notice.empty()) std::fprintf(stderr, "%s\n", display.notice.c_str());
   auto backend = std::make_unique<qtbackend::TQtBackend>();
   backend->SetApplicationIcon(shell::ToIcon(shell::ApplicationIconArt()));
   vcl::TApplicationScope scope(std::move(backend));

@@ -1,5 +1,6 @@
 """Choosing the display: no display, one that cannot be opened, a Wayland
-session (the program goes through XWayland), and moving without a window
+session (the program goes through XWayland), native Wayland chosen by the
+user (one line says what it cannot do), and moving without a window
 manager."""
 
 import os
@@ -23,7 +24,8 @@ class NoDisplayTest(unittest.TestCase):
     def test_ends_with_one_clear_line(self):
         cases = [
             ({}, "DISPLAY is not set"),
-            ({"WAYLAND_DISPLAY": "wayland-vantorel-none"}, "no X server"),
+            ({"WAYLAND_DISPLAY": "wayland-vantorel-none"},
+             "no X server (DISPLAY is not set): start XWayland, or enable it"),
             ({"DISPLAY": ":9731"}, "cannot open display :9731"),
         ]
         for env, message in cases:
@@ -33,6 +35,15 @@ class NoDisplayTest(unittest.TestCase):
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
                 self.assertIn(message, lines[0])
+
+    def test_native_wayland_says_what_it_cannot_do(self):
+        # No compositor answers here, so Qt then gives up on its own.
+        result = self.run_program(QT_QPA_PLATFORM="wayland",
+                                  WAYLAND_DISPLAY="wayland-vantorel-none",
+                                  XDG_RUNTIME_DIR=os.environ.get("TMPDIR", "/tmp"))
+        lines = [l for l in result.stderr.splitlines() if l.startswith("vantorel:")]
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn("placing them and keeping them off it need XWayland", lines[0])
 
 
 class WaylandSessionTest(ProgramTest):

@@ -25,8 +25,11 @@ class TSessionParticipant;
 // Chooses the Qt platform before the Qt application exists: on a Wayland
 // session the program goes through XWayland (a Wayland client can neither
 // place itself nor leave the taskbar) unless the user chose a platform.
-// Returns one line saying why no display can be used, or "".
-std::string PrepareDisplay();
+struct TDisplayChoice {
+  std::string error;   // one line saying why no display can be used, or ""
+  std::string notice;  // one line on what the chosen platform cannot do, or ""
+};
+TDisplayChoice PrepareDisplay();
 
 class TQtBackend : public vcl::TBackend {
  public:
