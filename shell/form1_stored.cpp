@@ -15,7 +15,7 @@ void TForm1::ReadStoredForm() {
   SetColor(clMenu);
   SetFont({.Name = "System", .Height = -13, .Color = clWindowText, .Style = 0});
   SetCaption("Shutdown");
-  Icon() = shell::ToIcon(shell::ShutdownBarIconArt());
+  Icon() = shell::ShutdownBarIcon();
   OnCreate = Method(this, &TForm1::FormCreate);
 
   Bevel1 = Control<TBevel>(this, "Bevel1", 0, 0, 268, 49);

@@ -1,5 +1,6 @@
 #include "shell/glyphs.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "platform/vcl/sysutils.h"
@@ -40,8 +41,22 @@ void LoadBitmap(vcl::TBitmap& bitmap, const TPixelArt& art) {
   bitmap.SetHandle(handle);
 }
 
-vcl::TIcon ToIcon(const TPixelArt& art) {
-  return {art.width, art.height, ToArgb(art)};
+namespace {
+
+vcl::TIcon ToIcon(std::initializer_list<TPixelArt> arts) {
+  vcl::TIcon icon;
+  for (const TPixelArt& art : arts) icon.Images.push_back({art.width, art.height, ToArgb(art)});
+  return icon;
+}
+
+}  // namespace
+
+vcl::TIcon ApplicationIcon() {
+  return ToIcon({ApplicationIconArt(), ApplicationIconSmallArt()});
+}
+
+vcl::TIcon ShutdownBarIcon() {
+  return ToIcon({ShutdownBarIconArt(), ShutdownBarIconSmallArt()});
 }
 
 }  // namespace shell

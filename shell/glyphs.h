@@ -9,6 +9,8 @@ namespace shell {
 
 // Fills `bitmap` with `art` as a screen-compatible bitmap.
 void LoadBitmap(vcl::TBitmap& bitmap, const TPixelArt& art);
-vcl::TIcon ToIcon(const TPixelArt& art);
+// The icons with every size they are drawn at.
+vcl::TIcon ApplicationIcon();
+vcl::TIcon ShutdownBarIcon();
 
 }  // namespace shell

@@ -1,12 +1,13 @@
 // Writes the application icon into a hicolor theme tree for the desktop's
 // menu: OUTDIR/NxN/apps/vantorel.png for every size the desktops ask for,
-// and OUTDIR/scalable/apps/vantorel.svg.
+// and OUTDIR/scalable/apps/vantorel.svg (from the 32-pixel art).
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "shell/pixel_art.h"
 
@@ -23,13 +24,17 @@ QImage ArtImage(const shell::TPixelArt& art) {
   return image;
 }
 
-// Whole multiples of the art keep its pixels sharp; other sizes are an area
-// average of the largest sharp copy, which is what a drawn icon would be.
-QImage Sized(const QImage& art, int size) {
-  if (size % art.width() == 0)
-    return art.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  QImage sharp =
-      art.scaled(art.width() * 8, art.height() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+// Whole multiples of an art (the largest that fits) keep its pixels sharp;
+// other sizes are an area average of the large art's sharp copy, which is
+// what a drawn icon would be.
+QImage Sized(std::span<const QImage> arts, int size) {
+  for (const QImage& art : arts) {
+    if (size % art.width() == 0)
+      return art.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  const QImage& large = arts.front();
+  QImage sharp = large.scaled(large.width() * 8, large.height() * 8, Qt::IgnoreAspectRatio,
+                              Qt::FastTransformation);
   return sharp.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -72,11 +77,12 @@ int main(int argc, char** argv) {
   }
   const QString root = QString::fromLocal8Bit(argv[1]);
   const shell::TPixelArt art = shell::ApplicationIconArt();
-  const QImage image = ArtImage(art);
+  // Largest first.
+  const std::array images{ArtImage(art), ArtImage(shell::ApplicationIconSmallArt())};
   for (int size : kSizes) {
     const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
     const QString path = dir + QStringLiteral("/vantorel.png");
-    if (!QDir().mkpath(dir) || !Sized(image, size).save(path, "PNG")) {
+    if (!QDir().mkpath(dir) || !Sized(images, size).save(path, "PNG")) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(path));
       return 1;
     }

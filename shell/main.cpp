@@ -16,7 +16,7 @@ int main() {
   }
   if (!display.notice.empty()) std::fprintf(stderr, "%s\n", display.notice.c_str());
   auto backend = std::make_unique<qtbackend::TQtBackend>();
-  backend->SetApplicationIcon(shell::ToIcon(shell::ApplicationIconArt()));
+  backend->SetApplicationIcon(shell::ApplicationIcon());
   vcl::TApplicationScope scope(std::move(backend));
   try {
     CreateProgram();

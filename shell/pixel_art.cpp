@@ -61,6 +61,21 @@ constexpr const char* kShutdownBarIcon[32] = {
     "________________________________", "________________________________",
 };
 
+// The framed landscape with fewer pixels: a small icon is drawn, not shrunk.
+constexpr const char* kApplicationIconSmall[16] = {
+    "________________", "KKKKKKKKKKKKKKKK", "KWWWWWWWWWWWWWDK", "KWBBBBBBBBBYBBDK",
+    "KWBBBBBBBBYYYBDK", "KWBBBBBBBBBYBBDK", "KWAAAAAAAAAAAADK", "KWAAAAGGGGAAAADK",
+    "KWAAGGGGGGGGAADK", "KWGGGGGGLGGGGGDK", "KWGGGGLLLLLLGGDK", "KWGGLLLLLLLLLLDK",
+    "KWGGLLLLLLLLLLDK", "KDDDDDDDDDDDDDDK", "KKKKKKKKKKKKKKKK", "________________",
+};
+
+constexpr const char* kShutdownBarIconSmall[16] = {
+    "________________", "_______RR_______", "_______RR_______", "___MR__RR__RM___",
+    "__MRR__RR__RRM__", "_MRR___RR___RRM_", "_RR____RR____RR_", "_RR____MM____RR_",
+    "_RR__________RR_", "_RR__________RR_", "_MRR________RRM_", "__RRR______RRR__",
+    "___MRRRRRRRRM___", "_____MRRRRM_____", "________________", "________________",
+};
+
 }  // namespace
 
 TPixelArt ShutdownGlyphArt() {
@@ -69,8 +84,14 @@ TPixelArt ShutdownGlyphArt() {
 TPixelArt ApplicationIconArt() {
   return {32, 32, kApplicationIcon};
 }
+TPixelArt ApplicationIconSmallArt() {
+  return {16, 16, kApplicationIconSmall};
+}
 TPixelArt ShutdownBarIconArt() {
   return {32, 32, kShutdownBarIcon};
+}
+TPixelArt ShutdownBarIconSmallArt() {
+  return {16, 16, kShutdownBarIconSmall};
 }
 
 int PaletteIndex(char pixel) {

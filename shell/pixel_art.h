@@ -20,10 +20,12 @@ struct TPixelArt {
 
 // BitBtn1's glyph, 16 x 16, on silver (its bottom-left colour, drawn transparent).
 TPixelArt ShutdownGlyphArt();
-// The application's icon, 32 x 32.
+// The application's icon, 32 x 32, and the same picture drawn at 16 x 16.
 TPixelArt ApplicationIconArt();
-// The shutdown bar's icon, 32 x 32.
+TPixelArt ApplicationIconSmallArt();
+// The shutdown bar's icon, 32 x 32 and 16 x 16.
 TPixelArt ShutdownBarIconArt();
+TPixelArt ShutdownBarIconSmallArt();
 
 // 0xAARRGGBB per pixel, rows top first; '_' is fully transparent.
 std::vector<std::uint32_t> ToArgb(const TPixelArt& art);

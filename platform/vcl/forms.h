@@ -18,11 +18,15 @@ inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
-// Stored only: the picture the window manager shows for the form.
-struct TIcon {
+// Stored only: the picture the window manager shows for the form, as an
+// icon resource holds it: one picture drawn at several sizes.
+struct TIconImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Pixels;  // 0xAARRGGBB, rows top first
+};
+struct TIcon {
+  std::vector<TIconImage> Images;
 };
 
 class TCustomForm : public TWinControl {

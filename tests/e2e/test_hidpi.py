@@ -1,14 +1,15 @@
 """The program on a 1920 x 1080 screen at a desktop scale of 2, set either
 way a desktop sets it (Xft.dpi in the X resources, or Qt's own scale
 factor; never both, which would make 4): the windows sit where the layout
-puts them, in device pixels twice their sizes, and the button's glyph is
-scaled by whole pixels, not smoothed."""
+puts them, in device pixels twice their sizes, and the button's glyph and
+the windows' icons are scaled by whole pixels, not smoothed."""
 
 import subprocess
 import unittest
 
 from desktop import Desktop, wait_until
 from program_test import BAR, GIF_WINDOW
+from test_gif_window import whole_pixel_blocks, window_icons
 
 SCREEN = (1920, 1080)
 BUTTON = (66, 90, 56, 44)  # the GIF window's button, in device pixels
@@ -63,6 +64,14 @@ class HiDpiTest(unittest.TestCase):
             # Left = 960 - 518, Top = 540 - 79, in pixels of the scaled layout.
             wait_until(lambda: (d.geometry(bar) or ())[:4] == (884, 922, 536, 98),
                        "the bar at (884, 922), 536 x 98")
+            # The windows' icons at twice their sizes, still whole pixels of
+            # their art.
+            for window in (gif, bar):
+                icons = wait_until(lambda: window_icons(d, window), "the window's icon")
+                self.assertEqual([side for side, _ in icons], [32, 64, 96, 128])
+                for side, rows in icons:
+                    block = side // 32 if side % 32 == 0 else side // 16
+                    self.assertTrue(whole_pixel_blocks(side, rows, block), side)
             self.assertIsNone(program.poll(), d.program_log())
         finally:
             # Away, so that the next click moves the pointer (a move to where

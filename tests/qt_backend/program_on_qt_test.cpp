@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "platform/backend/qt/pixel_icon.h"
 #include "platform/user32/user32.h"
 #include "shell/glyphs.h"
+#include "shell/pixel_art.h"
 #include "shell/program.h"
 #include "shell/restar.h"
 #include "shell/unit2.h"
@@ -70,7 +72,7 @@ void ClickAtCentre(QWidget* widget) {
 TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   // As main() does.
   dynamic_cast<qtbackend::TQtBackend&>(*Application->Backend())
-      .SetApplicationIcon(shell::ToIcon(shell::ApplicationIconArt()));
+      .SetApplicationIcon(shell::ApplicationIcon());
   CreateProgram();
   Form2->Show();
   Application->ProcessMessages();
@@ -121,12 +123,50 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   ClickAtCentre(gifButton);
   Application->ProcessMessages();
   EXPECT_EQ(clicksAfter, 1);
-  // The bar has its own icon, a red power sign; the GIF window the program's.
-  QImage icon = WidgetOf(Form1)->windowIcon().pixmap(32, 32).toImage();
-  EXPECT_EQ(icon.pixel(15, 4), 0xFFFF0000u);
-  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
-  QImage program = WidgetOf(Form2)->windowIcon().pixmap(32, 32).toImage();
-  EXPECT_EQ(program.pixel(10, 8), 0xFF0000FFu);  // its sky
+}
+
+// How many pixels of `image` differ from `art` with each art pixel a square
+// of image pixels.
+int PixelsOffArt(const QImage& picture, const shell::TPixelArt& art) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  if (image.width() % art.width != 0 || image.width() / art.width != image.height() / art.height)
+    return image.width() * image.height();
+  const int k = image.width() / art.width;
+  const std::vector<std::uint32_t> wanted = shell::ToArgb(art);
+  int off = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      off += image.pixel(x, y) != wanted[(y / k) * art.width + x / k];
+  return off;
+}
+
+// Each window offers the window manager its own picture at 16, 32, 48 and 64
+// pixels, each size a whole multiple of a drawn size, and at twice as many
+// device pixels on a desktop at scale 2: the bar its red power sign, the
+// GIF window the program's framed landscape.
+TEST_F(QtBackendTest, WindowIconsOfferTheirArtAtWholeMultiples) {
+  dynamic_cast<qtbackend::TQtBackend&>(*Application->Backend())
+      .SetApplicationIcon(shell::ApplicationIcon());
+  CreateProgram();
+  struct Case {
+    vcl::TCustomForm* form;
+    shell::TPixelArt small, large;
+  };
+  for (const Case& c :
+       {Case{Form2, shell::ApplicationIconSmallArt(), shell::ApplicationIconArt()},
+        Case{Form1, shell::ShutdownBarIconSmallArt(), shell::ShutdownBarIconArt()}}) {
+    SCOPED_TRACE(c.form->Name());
+    const QIcon icon = WidgetOf(c.form)->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), qtbackend::kWindowIconSizes);
+    for (int size : {16, 32, 48, 64}) {
+      const QPixmap shown = icon.pixmap(QSize(size, size), 1.0);
+      ASSERT_EQ(shown.size(), QSize(size, size));
+      EXPECT_EQ(PixelsOffArt(shown.toImage(), size % 32 == 0 ? c.large : c.small), 0) << size;
+      const QPixmap twice = icon.pixmap(QSize(size, size), 2.0);
+      ASSERT_EQ(twice.size(), QSize(2 * size, 2 * size));
+      EXPECT_EQ(PixelsOffArt(twice.toImage(), c.large), 0) << size << " at scale 2";
+    }
+  }
 }
 
 TEST_F(QtBackendTest, ScreenIsThePrimaryScreensWholeSize) {

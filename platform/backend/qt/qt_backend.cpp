@@ -9,6 +9,7 @@
 
 #include "platform/backend/qt/idle_memory.h"
 #include "platform/backend/qt/qt_control.h"
+#include "platform/backend/qt/pixel_icon.h"
 #include "platform/backend/qt/qt_convert.h"
 #include "platform/backend/qt/qt_palette.h"
 #include "platform/backend/qt/qt_window.h"

@@ -1,7 +1,8 @@
 #include "platform/backend/qt/qt_convert.h"
 
+#include "platform/backend/qt/pixel_icon.h"
+
 #include <QImage>
-#include <QPixmap>
 #include <QStringList>
 #include <cstdlib>
 
@@ -29,48 +30,6 @@ COLORREF ToColorRef(const QColor& color) {
              static_cast<BYTE>(color.blue()));
 }
 
-namespace {
-
-// Each pixel a square of `scale` device pixels. Done here, not by
-// QImage::scaled, which hands the work to Qt's thread pool: two threads
-// started for a few icons would stay for half a minute.
-QImage Enlarged(const QImage& image, int scale) {
-  QImage out(image.width() * scale, image.height() * scale, QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
-    const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y / scale));
-    auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) to[x] = from[x / scale];
-  }
-  return out;
-}
-
-// Pixel art at whole multiples, each pixel a square of device pixels, so a
-// scaled desktop shows it sharp instead of smoothed.
-QIcon CrispIcon(const QImage& image) {
-  QIcon icon;
-  for (int scale = 1; scale <= 4; ++scale) {
-    QPixmap pixmap = QPixmap::fromImage(scale == 1 ? image : Enlarged(image, scale));
-    pixmap.setDevicePixelRatio(scale);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
-
-}  // namespace
-
-QIcon ToQIcon(const vcl::TIcon& icon) {
-  if (icon.Width <= 0 || icon.Height <= 0 ||
-      icon.Pixels.size() < static_cast<std::size_t>(icon.Width) * icon.Height) {
-    return {};
-  }
-  QImage image(icon.Width, icon.Height, QImage::Format_ARGB32);
-  for (int y = 0; y < icon.Height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < icon.Width; ++x) row[x] = icon.Pixels[y * icon.Width + x];
-  }
-  return CrispIcon(image);
-}
-
 QIcon GlyphToQIcon(HBITMAP glyph) {
   gdi::BitmapView view = gdi::ViewBitmap(glyph);
   if (view.bits == nullptr || view.width <= 0 || view.height <= 0) return {};
@@ -88,7 +47,7 @@ QIcon GlyphToQIcon(HBITMAP glyph) {
       row[x] = rgb == transparent ? 0u : 0xFF000000u | rgb;
     }
   }
-  return CrispIcon(image);
+  return PixelArtIcon({image}, {image.size()});
 }
 
 QFont ToQFont(const vcl::TFont& font) {

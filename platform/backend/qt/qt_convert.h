@@ -18,9 +18,8 @@ namespace qtbackend {
 std::optional<vcl::TMouseButton> ToMouseButton(Qt::MouseButton button);
 QColor ToQColor(COLORREF color);
 COLORREF ToColorRef(const QColor& color);
-QIcon ToQIcon(const vcl::TIcon& icon);
-// A glyph with its bottom-left pixel's colour drawn transparent; null for
-// an empty bitmap.
+// A glyph with its bottom-left pixel's colour drawn transparent, sharp at
+// any scale (pixel_icon.h); null for an empty bitmap.
 QIcon GlyphToQIcon(HBITMAP glyph);
 // The nearest sans face at the font's pixel size.
 QFont ToQFont(const vcl::TFont& font);

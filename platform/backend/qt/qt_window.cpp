@@ -13,6 +13,7 @@
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_control.h"
+#include "platform/backend/qt/pixel_icon.h"
 #include "platform/backend/qt/qt_convert.h"
 #include "platform/vcl/application.h"
 
@@ -115,7 +116,7 @@ void TQtWindow::Sync() {
   QString title = QString::fromStdString(form_.Caption());
   if (widget_->windowTitle() != title) widget_->setWindowTitle(title);
   // A form's own icon, else the application's.
-  if (!iconSet_ && !form_.Icon().Pixels.empty()) {
+  if (!iconSet_ && !form_.Icon().Images.empty()) {
     widget_->setWindowIcon(ToQIcon(form_.Icon()));
     iconSet_ = true;
   }
