@@ -1,6 +1,7 @@
 // The program's two windows on the Qt backend: frameless windows in their
 // places presenting their surfaces, the button with its glyph and hint, the
 // bar's buttons, and the modal bar blocking the GIF window's input.
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -48,6 +49,11 @@ TEST_F(QtBackendTest, GifWindowIsAFramelessWindowShowingItsSurfaceAndButton) {
   EXPECT_EQ(button->geometry(), QRect(33, 45, 28, 22));
   EXPECT_TRUE(button->text().isEmpty());
   EXPECT_EQ(button->toolTip(), "Right Click This Button ");
+  // What a screen reader says for it: the hint, as it has no caption.
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->role(), QAccessible::Button);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Right Click This Button");
   QImage glyph = button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(glyph.size(), QSize(16, 16));
   EXPECT_EQ(qAlpha(glyph.pixel(0, 15)), 0);  // silver, the bottom-left colour
@@ -84,7 +90,7 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   QImage lookMeanwhile;
   int clicksMeanwhile = 0;
   QRect barPlace;
-  std::vector<std::string> captions;
+  std::vector<std::string> captions, spokenNames;
   std::vector<int> fontSizes;
   Drive([&] {
     QWidget* bar = WidgetOf(Form1);
@@ -101,6 +107,9 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
     barPlace = bar->geometry();
     for (vcl::TButton* b : {Form1->Button1, Form1->Button3, Form1->Button4, Form1->Button2}) {
       captions.push_back(ButtonOf(b)->text().toStdString());
+      spokenNames.push_back(QAccessible::queryAccessibleInterface(ButtonOf(b))
+                                ->text(QAccessible::Name)
+                                .toStdString());
       fontSizes.push_back(ButtonOf(b)->font().pixelSize());
     }
     Form1->Button1->Click();  // X
@@ -114,6 +123,7 @@ TEST_F(QtBackendTest, ShutdownBarIsModalOverAGifWindowThatKeepsItsLook) {
   EXPECT_EQ(lookMeanwhile, lookBefore);
   EXPECT_EQ(barPlace, QRect(506, 689, 268, 49));
   EXPECT_EQ(captions, (std::vector<std::string>{"X", "&LogOff", "Re&boot", "&Shutdown"}));
+  EXPECT_EQ(spokenNames, (std::vector<std::string>{"X", "LogOff", "Reboot", "Shutdown"}));
   EXPECT_EQ(fontSizes, (std::vector<int>{13, 13, 13, 13}));
   EXPECT_FALSE(WidgetOf(Form1)->isVisible());
   EXPECT_TRUE(Form2->Enabled());

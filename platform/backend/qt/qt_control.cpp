@@ -194,6 +194,10 @@ void TQtControl::Sync() {
   if (button_->font() != font) button_->setFont(font);
   QString tip = EffectiveShowHint(control_) ? ShortHint(control_.Hint()) : QString();
   if (button_->toolTip() != tip) button_->setToolTip(tip);
+  // A screen reader names a button by its caption, without the "&" (Qt
+  // strips it); a button with a glyph alone by its hint, shown or not.
+  QString spoken = text.isEmpty() ? ShortHint(control_.Hint()).trimmed() : QString();
+  if (button_->accessibleName() != spoken) button_->setAccessibleName(spoken);
 
   if (auto* bitBtn = dynamic_cast<vcl::TBitBtn*>(&control_)) {
     QIcon icon = GlyphToQIcon(bitBtn->Glyph()->Handle());
