@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
@@ -145,7 +146,7 @@ TFrame::~TFrame() {
 int TFrame::Decompress(const std::uint8_t*& position, const std::uint8_t* end,
                        std::uint8_t* indexBuffer, std::uint8_t* maskBits, int stride8,
                        int maskStride) {
-  gif::DecodeParams params{FWidth, FHeight, FInterlaced, FTransparent, FTransparentIndex};
+  const gif::DecodeParams params{FWidth, FHeight, FInterlaced, FTransparent, FTransparentIndex};
   const auto rows = static_cast<std::size_t>(FHeight);
   std::span<std::uint8_t> indices(indexBuffer, indexBuffer ? rows * stride8 : 0);
   std::span<std::uint8_t> mask(maskBits, maskBits ? rows * maskStride : 0);
@@ -154,27 +155,49 @@ int TFrame::Decompress(const std::uint8_t*& position, const std::uint8_t* end,
 
 bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
                        const std::uint8_t* globalPalette, const std::uint8_t* control) {
+  if (position >= end || *position != 0x2C) {
+    position += std::min<std::ptrdiff_t>(10, end - position);
+    return false;
+  }
+  gif::TControlBytes pending;
+  std::copy_n(control, pending.size(), pending.begin());
+  const std::optional<gif::TImageRecord> image = gif::ReadImage({position, end}, pending);
+  if (!image) {
+    position = end;
+    return false;
+  }
   TFrameDecode decode;
-  if (!BeginRead(position, end, globalPalette, control, decode)) return false;
-  // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
-  Decompress(position, end, decode.indices.data(), FTransparent ? decode.maskBits.data() : nullptr,
-             decode.stride8, decode.maskStride);
+  BeginRead(*image, globalPalette, decode);
+  decode.Run();
   EndRead(decode);
+  position = image->data.data() + image->data.size();
   return true;
 }
 
-bool TFrame::BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
-                       const std::uint8_t* globalPalette, const std::uint8_t* control,
+void TFrame::BeginRead(const gif::TImageRecord& image, const std::uint8_t* globalPalette,
                        TFrameDecode& decode) {
-  // The caller has checked that the descriptor and any local table lie in
-  // the data.
-  if (!ReadDescriptor(position, globalPalette)) return false;
-  ApplyControl(control);
+  FLeft = image.left;
+  FTop = image.top;
+  FWidth = image.width;
+  FHeight = image.height;
+  FInterlaced = image.interlaced;
+  FHasLocalPalette = image.colorBits != 0;
+  FColorBits = image.colorBits;
+  if (FHasLocalPalette) {
+    FLocalPalette = std::make_unique<std::array<std::uint8_t, 768>>();
+    std::copy(image.localTable.begin(), image.localTable.end(), FLocalPalette->begin());
+    FPalette = FLocalPalette->data();
+  } else {
+    FPalette = globalPalette;
+  }
+  FDisposal = image.disposal;
+  FDelay = image.delay;
+  FTransparent = image.transparent;
+  FTransparentIndex = image.transparentIndex;
   if (FDisposal == 3) MakeSavedBitmaps();
 
-  decode.data = position;
-  decode.end = end;
-  decode.params = {FWidth, FHeight, FInterlaced, FTransparent, FTransparentIndex};
+  decode.frame = this;
+  decode.data = image.data;
   decode.stride8 = gif::Stride8(FWidth);
   decode.maskStride = gif::MaskStride(FWidth);
   decode.indices = vcl::TBuffer(static_cast<std::size_t>(decode.stride8) * FHeight);
@@ -183,59 +206,24 @@ bool TFrame::BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
     decode.maskBits = vcl::TBuffer(static_cast<std::size_t>(decode.maskStride) * FHeight);
   }
   decode.colorBits = FHasLocalPalette ? FColorBits : FOwner->FColorBits;
-  return true;
 }
 
 void TFrameDecode::Run() {
-  const std::uint8_t* position = data;
-  gif::Decompress(position, end, params, indices.span(), stride8, maskBits.span(), maskStride);
-  blacken = params.transparent && params.width > 0 && params.height > 0
-                ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride, params.width,
-                               params.height, params.transparentIndex)
+  const std::uint8_t* position = data.data();
+  // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
+  frame->Decompress(position, data.data() + data.size(), indices.data(),
+                    frame->FTransparent ? maskBits.data() : nullptr, stride8, maskStride);
+  const TFrame& f = *frame;
+  blacken = f.FTransparent && f.FWidth > 0 && f.FHeight > 0
+                ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride, f.FWidth,
+                               f.FHeight, f.FTransparentIndex)
                 : TBlacken::kNothing;
 }
 
 void TFrame::EndRead(TFrameDecode& decode) {
   // A frame without pixels keeps its timing and disposal but no picture.
   if (FWidth == 0 || FHeight == 0) return;
-  MakeBitmaps(decode.indices, decode.maskBits, decode.colorBits, decode.blacken);
-}
-
-bool TFrame::ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette) {
-  std::array<std::uint8_t, 10> descriptor;
-  std::memcpy(descriptor.data(), position, descriptor.size());
-  position += descriptor.size();
-  if (descriptor[0] != 0x2C) return false;
-  FLeft = gif::ReadWord(&descriptor[1]);
-  FTop = gif::ReadWord(&descriptor[3]);
-  FWidth = gif::ReadWord(&descriptor[5]);
-  FHeight = gif::ReadWord(&descriptor[7]);
-  const std::uint8_t packed = descriptor[9];
-  if (packed & 0x80) {
-    FHasLocalPalette = true;
-    FColorBits = (packed & 7) + 1;
-    FLocalPalette = std::make_unique<std::array<std::uint8_t, 768>>();
-    const std::size_t bytes = gif::ColorTableBytes(packed);
-    std::memcpy(FLocalPalette->data(), position, bytes);
-    position += bytes;
-    FPalette = FLocalPalette->data();
-  } else {
-    FHasLocalPalette = false;
-    FPalette = globalPalette;
-    FColorBits = 0;
-  }
-  FInterlaced = (packed & 0x40) != 0;
-  return true;
-}
-
-void TFrame::ApplyControl(const std::uint8_t* control) {
-  const int disposal = (control[1] >> 2) & 7;
-  // Quirk "disposal-above-3": read as 2, restore to the background.
-  FDisposal = static_cast<std::uint8_t>(disposal <= 3 ? disposal : 2);
-  // Quirk "every-image-a-frame": a delay of 0 plays for 1 ms.
-  FDelay = std::max(gif::ReadWord(&control[2]) * 10, 1);
-  FTransparent = (control[1] & 1) != 0;
-  FTransparentIndex = control[4];
+  MakeBitmaps(decode);
 }
 
 void TFrame::MakeSavedBitmaps() {
@@ -250,38 +238,32 @@ void TFrame::MakeSavedBitmaps() {
   FSavedMask->SetHeight(FHeight);
 }
 
-void TFrame::MakeBitmaps(vcl::TBuffer& indexBuffer, vcl::TBuffer& maskBuffer, int colorBits,
-                         std::optional<TBlacken> blacken) {
-  const std::uint8_t* indices = indexBuffer.data();
-  const std::uint8_t* maskBits = maskBuffer.data();
-  const int stride8 = gif::Stride8(FWidth);
-  const int maskStride = gif::MaskStride(FWidth);
-  const int count = kPowersOfTwo[colorBits];
+void TFrame::MakeBitmaps(TFrameDecode& decode) {
+  const std::uint8_t* indices = decode.indices.data();
+  const std::uint8_t* maskBits = decode.maskBits.data();
+  const int count = kPowersOfTwo[decode.colorBits];
   BITMAPINFO info{};
-  info.bmiHeader = TopDownHeader(FWidth, FHeight, 8, stride8, count);
+  info.bmiHeader = TopDownHeader(FWidth, FHeight, 8, decode.stride8, count);
   FillColorTable(info.bmiColors, FPalette, count);
   // Transparent pixels become black in the picture (premultiplied): through
   // the table when the mask is exactly the pixels of the transparent index,
   // else by a blit of the mask below; an empty mask needs neither.
-  if (!blacken)
-    blacken = FTransparent ? HowToBlacken(indices, stride8, maskBits, maskStride, FWidth, FHeight,
-                                          FTransparentIndex)
-                           : TBlacken::kNothing;
+  const TBlacken blacken = decode.blacken;
   SetBitmapFromDIB(*FBitmap, &info, indices, count, false,
-                   *blacken == TBlacken::kByTable ? FTransparentIndex : -1, &indexBuffer);
+                   blacken == TBlacken::kByTable ? FTransparentIndex : -1, &decode.indices);
   if (!FTransparent) return;
 
-  info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, maskStride, 2);
+  info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, decode.maskStride, 2);
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
-  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true, -1, &maskBuffer);
+  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true, -1, &decode.maskBits);
   // Both canvases are made here either way, as the blit makes them: drawing
   // the frame later makes no objects.
   HDC picture = FBitmap->Canvas()->Handle();
   HDC mask = FMask->Canvas()->Handle();
   // Drawing into the picture needs its 32-bit pixels: refused by the memory
   // bound, the frame would keep colours where it is transparent.
-  if (*blacken == TBlacken::kByBlit &&
+  if (blacken == TBlacken::kByBlit &&
       !BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC))
     throw vcl::EOutOfMemory();
 }

@@ -4,26 +4,28 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 
-#include "gif/lzw_decoder.h"
+#include "gif/block_walk.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/memory.h"
 
 class TGIFImage;
+class TFrame;
 
 // How a transparent frame's picture is made black where its mask is white.
 enum class TBlacken { kNothing, kByTable, kByBlit };
 
 // A frame's image data and the buffers it decodes into, taken apart from
 // making the bitmaps: those are made on the loading thread, while Run may
-// go on any thread, as it touches only the codec and these buffers.
+// go on any thread, as it touches only the codec, these buffers and the
+// frame's fields read before it.
 struct TFrameDecode {
-  const std::uint8_t* data = nullptr;  // the LZW minimum code size byte
-  const std::uint8_t* end = nullptr;
-  gif::DecodeParams params{};
+  TFrame* frame = nullptr;
+  // From the LZW minimum code size byte to the end of the data's sub-blocks.
+  std::span<const std::uint8_t> data;
   int stride8 = 0;
   int maskStride = 0;
   vcl::TBuffer indices;
@@ -33,7 +35,7 @@ struct TFrameDecode {
   int colorBits = 0;
   // Found by Run from the buffers it decoded (a scan of both), so that the
   // thread making the bitmaps need not.
-  std::optional<TBlacken> blacken;
+  TBlacken blacken = TBlacken::kNothing;
 
   void Run();
 };
@@ -50,7 +52,10 @@ class TFrame : public vcl::TObject {
                          std::uint8_t* indexBuffer, std::uint8_t* maskBits, int stride8,
                          int maskStride);
   // Reads the image descriptor, the local colour table and the image data
-  // at `position`, applying the six graphic-control bytes.
+  // at `position`, applying the six graphic-control bytes; leaves the
+  // position after the data's terminator. False when no image starts there
+  // (the position then moved on by the descriptor's 10 bytes, or to `end`
+  // when its descriptor or table is cut).
   virtual bool ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
                          const std::uint8_t* globalPalette, const std::uint8_t* control);
 
@@ -67,25 +72,16 @@ class TFrame : public vcl::TObject {
   // for a count outside 0 .. 256.
   static HPALETTE CreateDIBPalette(const BITMAPINFO* info, int count);
 
-  // ReadFrame's steps: the descriptor with its local colour table, the
-  // graphic-control bytes, the bitmaps a disposal of 3 saves into, and the
-  // picture and mask from the decoded buffers.
-  bool ReadDescriptor(const std::uint8_t*& position, const std::uint8_t* globalPalette);
-  void ApplyControl(const std::uint8_t* control);
+  // ReadFrame in two halves around the decoding (TFrameDecode::Run): the
+  // fields from the walk's record of the image, the bitmaps a disposal of 3
+  // saves into and the buffers to decode into; then the picture and mask
+  // from the decoded buffers.
+  void BeginRead(const gif::TImageRecord& image, const std::uint8_t* globalPalette,
+                 TFrameDecode& decode);
+  void EndRead(TFrameDecode& decode);
   // New save bitmaps at the frame's size, replacing those held (which may
   // be shared).
   void MakeSavedBitmaps();
-  // The picture keeps the index buffer and the mask the mask bits (each
-  // emptied) where the layer can.
-  void MakeBitmaps(vcl::TBuffer& indices, vcl::TBuffer& maskBits, int colorBits,
-                   std::optional<TBlacken> blacken = std::nullopt);
-  // ReadFrame in two halves around the decoding: everything up to it,
-  // leaving the position on the image data (false, as ReadFrame, when no
-  // descriptor is there), and the bitmaps from the decoded buffers.
-  bool BeginRead(const std::uint8_t*& position, const std::uint8_t* end,
-                 const std::uint8_t* globalPalette, const std::uint8_t* control,
-                 TFrameDecode& decode);
-  void EndRead(TFrameDecode& decode);
 
   std::int32_t FLeft = 0;
   std::int32_t FTop = 0;
@@ -114,4 +110,9 @@ class TFrame : public vcl::TObject {
   // The area held nothing at the last drawing: black, and white in the mask
   // buffer, as the composite starts.
   bool FSavedNothing = false;
+
+ private:
+  // The picture keeps the index buffer and the mask the mask bits (each
+  // emptied) where the layer can.
+  void MakeBitmaps(TFrameDecode& decode);
 };

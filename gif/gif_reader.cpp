@@ -1,15 +1,14 @@
-// Loading: the file into the memory stream, then one forward pass over its
-// blocks. Every read stays inside the stream; data that stops early ends the
-// block loop there and keeps the frames read completely.
+// Loading: the file into the memory stream, then one walk over its blocks
+// (gif/block_walk.h), each frame decoded as the walk hands it over. Data
+// that stops early ends the walk there and keeps the frames read completely.
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "gif/block_walk.h"
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "gif/worker_pool.h"
@@ -18,19 +17,6 @@
 #include "platform/vcl/sysutils.h"
 
 namespace {
-
-// Passes sub-blocks up to and including the zero terminator; false when the
-// data ends first (p is then at end).
-bool SkipSubBlocks(const std::uint8_t*& p, const std::uint8_t* end) {
-  while (p < end) {
-    const std::uint8_t n = *p++;
-    if (n == 0) return true;
-    if (static_cast<std::size_t>(end - p) < n) break;
-    p += n;
-  }
-  p = end;
-  return false;
-}
 
 // Bytes of a bitmap as the layer holds it.
 std::uint64_t BitmapBytes(std::uint64_t width, std::uint64_t height, gdi::BitmapKind kind) {
@@ -122,22 +108,18 @@ constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 
 using gif::kBatchPixels;
 
-// One forward pass over the blocks after the screen descriptor: each turn
-// looks at the byte at the position and hands the block to its function,
-// which passes it and tells whether the walk goes on. Every read stays
-// before `end`; data that stops inside a block ends the walk.
-class TBlockWalk {
+// What the load does with the blocks the walk hands over: the frames'
+// memory against the bound, their decoding on the workers and their
+// bitmaps on this thread, in frame order.
+class TLoad final : public gif::TWalkSink {
  public:
-  TBlockWalk(TGIFImage& image, const std::uint8_t* p, const std::uint8_t* end)
-      : image_(image), p_(p), end_(end) {}
+  explicit TLoad(TGIFImage& image) : image_(image) {}
 
-  // Header and screen descriptor; false when the data is no GIF. Leaves
-  // the position after the global colour table.
-  bool ReadScreen();
-  // Walks the blocks; every frame's bitmaps are made when it returns.
-  void Run() {
-    while (p_ < end_ && ReadBlock()) {
-    }
+  void Screen(const gif::TScreen& screen) override;
+  void LoopCount(std::uint16_t count) override { image_.FLoopCount = count; }
+  void Image(const gif::TImageRecord& record) override;
+  // Once the walk is done: every frame's bitmaps made.
+  void Finish() {
     PostBatch();
     if (pool_) pool_->Close();
     while (!inFlight_.empty()) FinishOldest();
@@ -146,34 +128,21 @@ class TBlockWalk {
   std::int32_t ScreenHeight() const { return screenHeight_; }
 
  private:
-  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
-  bool ReadBlock();
-  bool ReadExtension();
-  bool ReadGraphicControl();
-  bool ReadApplication();
-  bool SkipComment();
-  bool SkipPlainText();
-  bool ReadImage();
   // Makes the bitmaps of the oldest frame in flight, once decoded.
   void FinishOldest();
   // Posts the frames not posted yet as one job.
   void PostBatch();
 
   TGIFImage& image_;
-  const std::uint8_t* p_;
-  const std::uint8_t* const end_;
   std::int32_t screenWidth_ = 0;
   std::int32_t screenHeight_ = 0;
-  // The pending control bytes: the last graphic control extension's six,
-  // handed to the next image and zeroed after it.
-  std::array<std::uint8_t, 6> pending_{};
   // The logical image as far as the frames read so far reach, for the
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
   // Frames read but not yet made, oldest first, the last of them in
   // `unposted_`, not handed over yet; declared before the pool, so that the
-  // workers are joined before the buffers they write go, also when the walk
+  // workers are joined before the buffers they write go, also when the load
   // fails.
   std::deque<TInFlight> inFlight_;
   gif::TFrameBatch<TInFlight> unposted_;
@@ -187,7 +156,7 @@ class TBlockWalk {
   std::uint64_t windowPixels_ = 4 * kBatchPixels;
 };
 
-void TBlockWalk::PostBatch() {
+void TLoad::PostBatch() {
   if (unposted_.Size() == 0) return;
   if (!pool_ && readPixels_ >= threadsFrom_) {
     pool_.emplace();
@@ -205,7 +174,7 @@ void TBlockWalk::PostBatch() {
   for (TInFlight* f : batch) f->ticket = ticket;
 }
 
-void TBlockWalk::FinishOldest() {
+void TLoad::FinishOldest() {
   if (unposted_.Size() == inFlight_.size()) PostBatch();
   TInFlight& oldest = inFlight_.front();
   if (oldest.ticket == kInline) {
@@ -219,107 +188,30 @@ void TBlockWalk::FinishOldest() {
   inFlight_.pop_front();
 }
 
-bool TBlockWalk::ReadScreen() {
-  // Shorter than header and screen descriptor: refused like a non-GIF. The
-  // version bytes are not looked at.
-  if (Left() < 13 || std::memcmp(p_, "GIF", 3) != 0) return false;
-  p_ += 6;
-  screenWidth_ = gif::ReadWord(p_);
-  screenHeight_ = gif::ReadWord(p_ + 2);
-  const std::uint8_t packed = p_[4];
-  p_ += 7;
+void TLoad::Screen(const gif::TScreen& screen) {
+  screenWidth_ = screen.width;
+  screenHeight_ = screen.height;
   CheckFits({}, screenWidth_, screenHeight_, false, image_.FImageDC, image_.FMaskDC);
   reachedWidth_ = screenWidth_;
   reachedHeight_ = screenHeight_;
-  if (packed & 0x80) {
-    image_.FColorBits = (packed & 7) + 1;
-    // A cut table is kept as far as it goes; the walk then finds no block.
-    const std::size_t bytes = std::min(gif::ColorTableBytes(packed), Left());
-    std::memcpy(image_.FGlobalPalette.data(), p_, bytes);
-    p_ += bytes;
+  if (screen.colorBits != 0) {
+    image_.FColorBits = screen.colorBits;
+    // The entries past a smaller table keep what they held.
+    std::copy(screen.globalTable.begin(), screen.globalTable.end(), image_.FGlobalPalette.begin());
   } else {
     image_.FGlobalPalette.fill(0);
   }
-  return true;
 }
 
-bool TBlockWalk::ReadBlock() {
-  if (*p_ == 0x21) return ReadExtension();
-  if (*p_ == 0x2C) return ReadImage();
-  // Quirk "stray-byte-ends": the trailer, or a byte that starts no block.
-  return false;
-}
-
-bool TBlockWalk::ReadExtension() {
-  if (Left() < 2) return false;
-  switch (p_[1]) {
-    case 0xF9:
-      return ReadGraphicControl();
-    case 0xFE:
-      return SkipComment();
-    case 0xFF:
-      return ReadApplication();
-    case 0x01:
-      return SkipPlainText();
-    default:
-      // Quirk "unknown-extension-ends": its length is not trusted.
-      return false;
-  }
-}
-
-bool TBlockWalk::ReadGraphicControl() {
-  // Quirk "gce-fixed-length": 8 bytes whatever its block size byte says.
-  if (Left() < 8) return false;
-  std::memcpy(pending_.data(), p_ + 2, pending_.size());
-  p_ += 8;
-  return true;
-}
-
-bool TBlockWalk::ReadApplication() {
-  // Quirk "netscape-loop-only": only the looping extension is read.
-  if (Left() < 14 || std::memcmp(p_ + 3, "NETSCAPE", 8) != 0 || std::memcmp(p_ + 11, "2.0", 3) != 0)
-    return SkipPlainText();
-  if (Left() < 18) return false;
-  image_.FLoopCount = gif::ReadWord(p_ + 16);
-  // Sub-block by sub-block, so a further sub-block is passed too.
-  p_ += 2;
-  return SkipSubBlocks(p_, end_);
-}
-
-bool TBlockWalk::SkipComment() {
-  p_ += 2;
-  return SkipSubBlocks(p_, end_);
-}
-
-// Also any application extension but the looping one.
-bool TBlockWalk::SkipPlainText() {
-  // Quirk "plain-text-skipped": its text is never drawn. The header
-  // sub-block by its length byte, then the data sub-blocks.
-  p_ += 2;
-  if (p_ >= end_ || static_cast<std::size_t>(end_ - p_ - 1) < *p_) return false;
-  p_ += 1 + *p_;
-  return SkipSubBlocks(p_, end_);
-}
-
-bool TBlockWalk::ReadImage() {
-  // Quirk "at-most-256-images": the 257th and all after it are not read.
-  if (image_.FFrameCount == TGIFImage::kMaxFrames) return false;
-  // Quirk "cut-table-drops-frame": no frame for a cut descriptor or table.
-  if (Left() < 10) return false;
-  const std::uint8_t packed = p_[9];
-  const std::size_t table = (packed & 0x80) ? gif::ColorTableBytes(packed) : 0;
-  if (Left() < 10 + table) return false;
-  const std::uint16_t width = gif::ReadWord(p_ + 5);
-  const std::uint16_t height = gif::ReadWord(p_ + 7);
-  reachedWidth_ = std::max<std::int64_t>(reachedWidth_, gif::ReadWord(p_ + 1) + width);
-  reachedHeight_ = std::max<std::int64_t>(reachedHeight_, gif::ReadWord(p_ + 3) + height);
-  const bool transparent = (pending_[1] & 1) != 0;
-  const bool savesUnder = ((pending_[1] >> 2) & 7) == 3;
-  const FrameCost cost = CostOf(width, height, transparent, savesUnder);
-  const bool anyTransparent = image_.FTransparent || transparent;
+void TLoad::Image(const gif::TImageRecord& record) {
+  reachedWidth_ = std::max<std::int64_t>(reachedWidth_, record.left + record.width);
+  reachedHeight_ = std::max<std::int64_t>(reachedHeight_, record.top + record.height);
+  const FrameCost cost =
+      CostOf(record.width, record.height, record.transparent, record.disposal == 3);
+  const bool anyTransparent = image_.FTransparent || record.transparent;
   // The frames in flight count as made; near the bound fewer are let in,
   // down to none, when the check is that of a frame read on its own.
-  const std::uint64_t pixels = std::uint64_t{width} * height;
+  const std::uint64_t pixels = std::uint64_t{record.width} * record.height;
   while ((inFlight_.size() >= windowFrames_ && inFlightPixels_ + pixels > windowPixels_) ||
          (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
                                       image_.FImageDC, image_.FMaskDC)))
@@ -332,22 +224,13 @@ bool TBlockWalk::ReadImage() {
   cell->Frame = std::make_unique<TFrame>(&image_);
   TFrame& frame = *cell->Frame;
   TInFlight& job = inFlight_.emplace_back(&frame, cost.kept - cost.saved);
-  if (!frame.BeginRead(p_, end_, image_.FGlobalPalette.data(), pending_.data(), job.decode)) {
-    inFlight_.pop_back();
-    return true;
-  }
-  // The decoder leaves the data after its terminator, where the sub-blocks
-  // end, so the walk goes on from there at once.
-  if (p_ < end_) ++p_;
-  SkipSubBlocks(p_, end_);
+  frame.BeginRead(record, image_.FGlobalPalette.data(), job.decode);
   job.pixels = pixels;
   inFlightPixels_ += pixels;
   readPixels_ += pixels;
   if (unposted_.Add(&job, pixels)) PostBatch();
   image_.FColorBits = std::max(image_.FColorBits, frame.FColorBits);
   image_.FTransparent = image_.FTransparent || frame.FTransparent;
-  pending_.fill(0);
-  return true;
 }
 
 }  // namespace
@@ -397,13 +280,13 @@ bool TGIFImage::ParseStream() {
     ~EmptyStream() { stream.Clear(); }
   } emptyStream{*FStream};
 
-  TBlockWalk walk(*this, FStream->Memory(), FStream->Memory() + FStream->Size());
-  if (!walk.ReadScreen()) return false;
-  walk.Run();
+  TLoad load(*this);
+  if (!gif::WalkStream({FStream->Memory(), FStream->Size()}, load)) return false;
+  load.Finish();
 
   // Quirk "image-widened": the logical image reaches every frame's edge.
-  FImageWidth = walk.ScreenWidth();
-  FImageHeight = walk.ScreenHeight();
+  FImageWidth = load.ScreenWidth();
+  FImageHeight = load.ScreenHeight();
   for (int k = 1; k <= FFrameCount; ++k) {
     const TFrame& f = *Frame(k);
     FImageWidth = std::max(FImageWidth, f.FLeft + f.FWidth);

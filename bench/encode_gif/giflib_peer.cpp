@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/support/gif_blocks.h"
+#include "gif/block_walk.h"
 #include "tests/support/giflib_memory.h"
 
 namespace encode_gif_bench {
@@ -79,8 +79,7 @@ TSizes GiflibWrite(const TPeerInput& input, std::vector<std::uint8_t>& out) {
 
 std::size_t ImageDataBytes(const std::vector<std::uint8_t>& s) {
   std::size_t total = 0;
-  for (const testing_support::GifFrame& f : testing_support::FindFrames(s))
-    total += f.dataEnd - f.dataOffset;
+  for (const gif::TImageRecord& f : gif::ImagesOf(s)) total += f.data.size();
   return total;
 }
 

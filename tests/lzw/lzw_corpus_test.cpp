@@ -18,7 +18,7 @@ TEST(LzwCorpus, FastMatchesReferenceOnEveryFrame) {
   std::size_t frames = 0;
   for (const auto& path : files) {
     const auto file = ReadFile(path);
-    const auto found = FindFrames(file);
+    const auto found = EveryImage(file);
     for (std::size_t i = 0; i < found.size(); ++i) {
       SCOPED_TRACE(path.filename().string() + " frame " + std::to_string(i));
       const Result fast = RunFast(file, found[i].dataOffset, found[i].params);
@@ -37,7 +37,7 @@ TEST(LzwCorpus, IndicesMatchGiflib) {
     const testing_support::GifPtr g = testing_support::OpenGif(file);
     if (g == nullptr) continue;
     const bool ok = DGifSlurp(g.get()) == GIF_OK;
-    const auto found = FindFrames(file);
+    const auto found = EveryImage(file);
     if (ok && static_cast<std::size_t>(g->ImageCount) == found.size()) {
       for (int i = 0; i < g->ImageCount; ++i) {
         SCOPED_TRACE(path.filename().string() + " frame " + std::to_string(i));
@@ -72,7 +72,7 @@ TEST(LzwCorpus, EveryPrefixMatchesReference) {
     for (std::size_t size = 0; size <= file.size(); ++size) {
       const std::vector<std::uint8_t> cut(file.begin(),
                                           file.begin() + static_cast<std::ptrdiff_t>(size));
-      for (const GifFrame& f : FindFrames(cut)) {
+      for (const FoundImage& f : EveryImage(cut)) {
         const Result fast = RunFast(cut, f.dataOffset, f.params);
         ASSERT_EQ(fast, RunOracle(cut, f.dataOffset, f.params)) << name << " cut at " << size;
         ASSERT_LE(f.dataOffset + static_cast<std::size_t>(fast.consumed), size);

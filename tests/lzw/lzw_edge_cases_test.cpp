@@ -99,6 +99,25 @@ std::vector<EdgeCase> Cases() {
                    Data(2, [](CodeStream& w) { w.Clear().Raw(2).Code(6).Code(7).End(); }),
                    kEndCode,
                    {{2, 2, 2, 2, 2, 2}}});
+  // The worked example of gif/README.md: each code from 8 on is the entry being made, one index
+  // longer than the last; 14 is nine indices, its own chunk after the eight of its prefix 13.
+  cases.push_back({"ChunkCrossingAtCode14",
+                   Plain(46, 1),
+                   Data(2,
+                        [](CodeStream& w) {
+                          w.Clear().Raw(1).Code(2).Code(6);
+                          for (int code = 8; code <= 14; ++code) w.Code(code);
+                          w.End();
+                        }),
+                   kEndCode,
+                   {[] {
+                     std::vector<int> row{1, 2, 1, 2};
+                     for (int length = 3; length <= 9; ++length) {
+                       row.insert(row.end(), {1, 2});
+                       row.insert(row.end(), static_cast<std::size_t>(length - 2), 1);
+                     }
+                     return row;
+                   }()}});
   // A code past next code decodes as the previous string plus its first index...
   cases.push_back({"CodeBeyondNextCode",
                    Plain(4, 1),
@@ -356,9 +375,9 @@ TEST(LzwTable, FreezesAtFullUntilClear) {
 // decodes exactly as the file has it.
 TEST(LzwSubBlocks, AnySplitDecodesLikeOneRun) {
   const auto file = ReadFile(CorpusFile("hippopotamus.masked-with-muybridge.gif"));
-  const auto frames = FindFrames(file);
+  const auto frames = EveryImage(file);
   ASSERT_EQ(frames.size(), 1u);
-  const GifFrame& f = frames[0];
+  const FoundImage& f = frames[0];
   ASSERT_TRUE(f.params.transparent);
   std::vector<std::uint8_t> payload;
   std::size_t at = f.dataOffset + 1;

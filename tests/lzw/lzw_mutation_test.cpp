@@ -21,7 +21,7 @@ std::vector<Sample> CorpusSamples() {
                            "hippopotamus.masked-with-muybridge.gif", "pjw-thumbnail.gif",
                            "animated-red-blue.gif", "muybridge.gif", "bricks-gray.gif"}) {
     const auto file = ReadFile(CorpusFile(name));
-    for (const GifFrame& f : FindFrames(file)) {
+    for (const FoundImage& f : EveryImage(file)) {
       samples.push_back(
           {{file.begin() + static_cast<std::ptrdiff_t>(f.dataOffset), file.end()}, f.params});
     }

@@ -2,6 +2,7 @@
 // its colour table, its picture and mask, its save bitmaps, frames without
 // pixels.
 #include <string>
+#include <tuple>
 
 #include "tests/reader/reader_fixture.h"
 #include "tests/reader/test_values.h"
@@ -303,6 +304,45 @@ INSTANTIATE_TEST_SUITE_P(Reader, EmptyFrame,
                                          EmptyFrameCase{"NoSide", 0, 0, 1, 0},
                                          EmptyFrameCase{"WideWithoutRows", 65535, 0, 3, 1}),
                          [](const auto& info) { return info.param.name; });
+
+// ReadFrame on its own, on the bytes of one image and its control bytes,
+// builds the frame a load builds, and leaves the position after the data's
+// terminator; on a byte that starts no image it is false, 10 bytes on.
+TEST_F(ReaderTest, ReadFrameOnItsOwnBuildsTheLoadedFrame) {
+  const std::vector<std::uint8_t> pixels = {1, 7, 7, 2, 7, 3, 4, 5, 7, 6, 1, 2};
+  GifBytes g;
+  g.Start(9, 9);
+  const std::size_t controlAt = g.size();
+  g.Control(3, 7, 7);
+  const std::size_t imageAt = g.size();
+  g.Frame(2, 1, 4, 3, pixels, 2, true);
+  const std::size_t imageEnd = g.size();
+  const Bytes bytes = g.Trailer().bytes();
+  ASSERT_TRUE(Parse(bytes));
+  const TFrame& loaded = Frame(1);
+
+  TFrame frame(gif);
+  const std::uint8_t* position = bytes.data() + imageAt;
+  ASSERT_TRUE(frame.ReadFrame(position, bytes.data() + bytes.size(), gif->FGlobalPalette.data(),
+                              bytes.data() + controlAt + 2));
+  EXPECT_EQ(position, bytes.data() + imageEnd);
+  EXPECT_EQ(std::tuple(frame.FLeft, frame.FTop, frame.FWidth, frame.FHeight, frame.FColorBits),
+            std::tuple(2, 1, 4, 3, 3));
+  EXPECT_EQ(std::tuple(frame.FDisposal, frame.FDelay, frame.FInterlaced, frame.FTransparent,
+                       frame.FTransparentIndex),
+            std::tuple(loaded.FDisposal, loaded.FDelay, true, true, loaded.FTransparentIndex));
+  EXPECT_EQ(FrameIndices(frame), FrameIndices(loaded));
+  EXPECT_EQ(MaskValues(frame), MaskValues(loaded));
+  ASSERT_NE(frame.FSavedBitmap, nullptr);
+  EXPECT_EQ(frame.FSavedBitmap->Width(), 4);
+
+  TFrame none(gif);
+  position = bytes.data() + controlAt;
+  EXPECT_FALSE(none.ReadFrame(position, bytes.data() + bytes.size(), gif->FGlobalPalette.data(),
+                              bytes.data() + controlAt + 2));
+  EXPECT_EQ(position, bytes.data() + controlAt + 10);
+  EXPECT_EQ(none.FWidth, 0);
+}
 
 }  // namespace
 }  // namespace reader_test
