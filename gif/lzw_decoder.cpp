@@ -38,7 +38,7 @@ constexpr std::size_t ChunkPrefix(std::uint64_t meta) {
 }
 // The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
 // which so needs no other test to leave them to Run.
-constexpr std::uint32_t kUnused = 0xFFFF;
+constexpr std::uint32_t kNeverFits = 0xFFFF;
 
 // The code table, one slot more than codes reach for Step's scratch entry.
 struct Table {
@@ -184,7 +184,7 @@ class Decoder {
       std::memcpy(table_.first.data(), kLiterals.first.data(), n);
     }
     for (int i = clear_; i < clear_ + 2; ++i) {
-      table_.meta[i] = kUnused;
+      table_.meta[i] = kNeverFits;
       table_.chunk[i] = 0;
       table_.First(static_cast<std::size_t>(i)) = 0;
     }
@@ -404,8 +404,8 @@ int Decoder::FastLoop() {
     std::uint8_t* const rowp = rowp_;
     const std::ptrdiff_t width = frameWidth_;
     // A string that ends at or before it leaves the row unfinished and its chunk stores inside
-    // the row (kUnused never does). Compared as an address, for a narrow row puts it before the
-    // row.
+    // the row (an lm1 of kNeverFits never does). Compared as an address, for a narrow row puts it
+    // before the row.
     const std::uintptr_t roomEnd = reinterpret_cast<std::uintptr_t>(rowp) + width - 8;
     for (;;) {
       if (--left < 0) [[unlikely]] {
@@ -460,7 +460,7 @@ int Decoder::FastLoop() {
       const auto lm1 = static_cast<std::ptrdiff_t>(Lm1(s.meta));
       const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(out) + lm1 + 1;
       if (end > roomEnd) [[unlikely]] {
-        if (lm1 == kUnused) {
+        if (lm1 == kNeverFits) {
           result = static_cast<int>(code);
           goto leave;
         }

@@ -26,15 +26,13 @@ class TOffscreenBuffer {
   operator HDC() const { return dc_; }
   explicit operator bool() const { return dc_ != 0; }
   friend bool operator==(const TOffscreenBuffer& a, HDC b) { return a.dc_ == b; }
-  // The bitmap the context came with, selected back when it goes.
-  HBITMAP OldBitmap() const { return oldBitmap_; }
   // The size it was made with (0 x 0 when it holds nothing).
   int Width() const { return width_; }
   int Height() const { return height_; }
 
  private:
   HDC dc_ = 0;
-  HBITMAP oldBitmap_ = 0;
+  HBITMAP oldBitmap_ = 0;  // the bitmap the context came with, selected back when it goes
   int width_ = 0;
   int height_ = 0;
 };

@@ -28,12 +28,7 @@ struct TControlStyle {
   friend bool operator==(TControlStyle, TControlStyle) = default;
 };
 
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-enum class TDragMode { dmManual, dmAutomatic };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-using TCursor = int;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crDrag = -12;
 
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, int x, int y)>;
@@ -84,25 +79,10 @@ class TControl : public TComponent {
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
 
-  // Stored only: the program never drives them.
-  TAlign Align() const { return align_; }
-  void SetAlign(TAlign align) { align_ = align; }
-  TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor cursor) { cursor_ = cursor; }
-  TCursor DragCursor() const { return dragCursor_; }
-  void SetDragCursor(TCursor cursor) { dragCursor_ = cursor; }
-  TDragMode DragMode() const { return dragMode_; }
-  void SetDragMode(TDragMode mode) { dragMode_ = mode; }
-
   TNotifyEvent OnClick;
-  TNotifyEvent OnDblClick;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
-  std::function<void(TObject*, TObject*, int, int)> OnDragDrop;
-  std::function<void(TObject*, TObject*, int, int, bool&)> OnDragOver;
-  std::function<void(TObject*, TObject*, int, int)> OnEndDrag;
-  std::function<void(TObject*)> OnStartDrag;
 
   // Marks the control's rectangle for the next paint; the parent erases
   // under it first unless the control is csOpaque.
@@ -156,10 +136,6 @@ class TControl : public TComponent {
   bool showHint_ = false;
   bool parentShowHint_ = true;
   TPopupMenu* popupMenu_ = nullptr;
-  TAlign align_ = TAlign::alNone;
-  TCursor cursor_ = crDefault;
-  TCursor dragCursor_ = crDrag;
-  TDragMode dragMode_ = TDragMode::dmManual;
 };
 
 class TGraphicControl;
