@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "gif/block_walk.h"
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_decoder.h"
@@ -29,6 +28,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "tests/support/corpus.h"
+#include "tests/support/every_image.h"
 #include "tests/support/giflib_memory.h"
 
 namespace {
@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 struct Input {
   std::string name;
   std::vector<std::uint8_t> file;
-  std::vector<gif::TImageRecord> frames;
+  std::vector<testing_support::FoundImage> frames;
   double pixels = 0;
 };
 
@@ -51,13 +51,13 @@ struct OurDecoder {
 
   void Run(const Input& in) {
     for (const auto& f : in.frames) {
-      const gif::DecodeParams p = f.Params();
+      const gif::DecodeParams& p = f.params;
       const int stride8 = gif::Stride8(p.width);
       const int maskStride = gif::MaskStride(p.width);
       indices.assign(static_cast<std::size_t>(stride8) * static_cast<std::size_t>(p.height), 0);
       mask.assign(p.transparent ? static_cast<std::size_t>(maskStride) * p.height : 0, 0);
-      const std::uint8_t* pos = f.data.data();
-      sink += gif::Decompress(pos, f.data.data() + f.data.size(), p, indices, stride8, mask,
+      const std::uint8_t* pos = in.file.data() + f.dataOffset;
+      sink += gif::Decompress(pos, in.file.data() + in.file.size(), p, indices, stride8, mask,
                               maskStride);
     }
   }
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
       continue;
     }
     Input in{path.filename().string(), testing_support::ReadFile(path), {}, 0};
-    in.frames = gif::ImagesOf(in.file);
-    for (const auto& f : in.frames) in.pixels += double(f.width) * f.height;
+    in.frames = testing_support::EveryImage(in.file);
+    for (const auto& f : in.frames) in.pixels += double(f.params.width) * f.params.height;
     const bool giflibReads = RunGiflib(in) >= 0;
     const bool stbReads = StbSurvives(in);
 

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "gif/block_walk.h"
 #include "gif/gif_format.h"
 #include "gif/lzw_decoder.h"
 #include "tests/support/corpus.h"
+#include "tests/support/every_image.h"
 #include "tests/support/gif_bytes.h"
 
 namespace lzw_test {
@@ -21,17 +21,10 @@ using gif::Stride8;
 using testing_support::CodeStream;
 using testing_support::CorpusFile;
 using testing_support::CorpusFiles;
+using testing_support::EveryImage;
+using testing_support::FoundImage;
 using testing_support::ImageData;
 using testing_support::ReadFile;
-
-// An image the block walk found, by where its data (the code size byte) starts in the file.
-struct FoundImage {
-  std::size_t dataOffset;
-  gif::DecodeParams params;
-};
-// Every image of `file`, also past the 256 the walk reads for the control: the rest is walked
-// again behind the file's header and screen.
-std::vector<FoundImage> EveryImage(std::span<const std::uint8_t> file);
 
 struct Result {
   int status = 0;
