@@ -4,7 +4,8 @@ two programs of the session that take part in its management (xsmp_client):
 one holds unsaved work and cancels the log-off, the other agrees. LogOff asks
 the session manager, never logind; the log-off that is cancelled leaves
 everything running, the one that goes through ends the session and the
-program with it, with status 0."""
+program with it, with status 0; so does Reboot, with the bar still shown,
+and then the manager asks logind (its own) to reboot."""
 
 import os
 import signal
@@ -149,7 +150,6 @@ class XfceSession(ProgramTest):
         wait_until(lambda: not d.viewable(bar), "the bar hidden after LogOff")
 
 
-
 class LogOffTest(XfceSession):
     clients = ("refuse", "agree")
 
@@ -160,8 +160,9 @@ class LogOffTest(XfceSession):
         wait_until(lambda: self.manager.GetState() == XFSM_IDLE, "the log-off cancelled")
         self.assertIsNone(self.session.poll(), "the session goes on")
         self.assertIsNone(self.exit_status(), d.program_log())
+        pid = int(self.log("refuse")[0].split()[1])
+        self.assertTrue(alive(pid), "the unsaved work still open")
         self.assertNotIn("quit", self.log("agree"))
-        self.assertNotIn("quit", self.log("refuse"))
         self.assertEqual(self.logind_requests(), {})
         # Still at work: the bar opens again.
         bar = self.open_bar()
@@ -169,7 +170,6 @@ class LogOffTest(XfceSession):
         wait_until(lambda: not d.viewable(bar), "the bar closed by X")
 
         # The work saved and its program closed, the next log-off goes through.
-        pid = int(self.log("refuse")[0].split()[1])
         os.kill(pid, signal.SIGTERM)
         wait_until(lambda: not alive(pid), "the refusing client gone")
         self.log_off()
