@@ -95,6 +95,9 @@ class TParallelWriter {
   enum class TMerge { kComplete, kOverflow, kUnreadable };
 
   TMerge MergeOnePalette();
+  TMerge MergeFrames();
+  // Every frame to be fetched and built again.
+  void Restart();
   bool WriteOnePalette(TStreamSink& out, const TScreenSize& screen);
   bool WriteLocalTables(TStreamSink& out, const TScreenSize& screen);
   void WriteFrame(TStreamSink& out, int k, bool globalTable);
@@ -112,7 +115,12 @@ class TParallelWriter {
   // The last frame of the window that starts at k.
   int WindowEnd(int k);
   void Build(TFrameWork& w, const TGIFEncodeFrame& f, int slot);
-  void Encode(TFrameWork& w, int colorCount, bool remap, int slot);
+  void Encode(TFrameWork& w, int colorCount, bool remap, int slot, gif::TByteSink& sink);
+  // Into the frame's own buffer, on a worker.
+  void EncodeAside(TFrameWork& w, int colorCount, bool remap, int slot) {
+    gif::TVectorSink sink(w.data);
+    Encode(w, colorCount, remap, slot, sink);
+  }
   gif::TGIFEncodeState& Scratch(int slot);
   const TGIFEncodeFrame& Input(int k) const {
     return *info_.Frames[static_cast<std::size_t>(k - 1)];
@@ -133,6 +141,13 @@ class TParallelWriter {
   std::vector<std::unique_ptr<gif::TGIFEncodeState>> scratch_;  // by slot
   gif::TWorkerPool pool_;
   const std::uint64_t windowPixels_;  // of the frames fetched ahead of the one written
+  // With no thread, frames are built one at a time in frame order, and
+  // with one palette each on the palette merged before it, as one walk over
+  // all frames would: its colours keep their indices, the look-ups stay
+  // warm, and nothing is remapped. Each frame's image data is made as it is
+  // written, straight into the stream.
+  const bool inOrder_ = pool_.Slots() == 1;
+  bool merging_ = false;
 };
 
 gif::TGIFEncodeState& TParallelWriter::Scratch(int slot) {
@@ -141,13 +156,18 @@ gif::TGIFEncodeState& TParallelWriter::Scratch(int slot) {
   return *s;
 }
 
-// The frame's palette from an empty start, as the one-thread writer builds
-// it for a table of its own.
+// The frame's palette from an empty start, as a table of its own needs, or
+// in order on the one palette so far.
 void TParallelWriter::Build(TFrameWork& w, const TGIFEncodeFrame& f, int slot) {
   gif::TGIFEncodeState& s = Scratch(slot);
   s.CurFrame = 1;
-  s.ColorCount = 0;
-  s.Palette.fill({0, 0, 0});
+  if (inOrder_ && merging_) {
+    s.Palette = palette_;
+    s.ColorCount = colorCount_;
+  } else {
+    s.ColorCount = 0;
+    s.Palette.fill({0, 0, 0});
+  }
   s.TransIndex[1] = 255;
   s.TransFound[1] = false;
   const std::size_t size = static_cast<std::size_t>(w.pixels.view.Width) *
@@ -173,7 +193,8 @@ bool KeepsIndices(const TFrameWork& w) {
   return same;
 }
 
-void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot) {
+void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot,
+                             gif::TByteSink& sink) {
   if (remap && !KeepsIndices(w)) {
     for (std::uint8_t& b : w.indices) b = w.remap[b];
   }
@@ -182,7 +203,6 @@ void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot
   s.ColorCount = colorCount;
   s.IndexSizes[1] = w.indices.size();
   s.IndexBufs[1].swap(w.indices);
-  gif::TVectorSink sink(w.data);
   std::uint8_t status = 0;
   gif::EncodeFrame(s, sink, status);
   // The indices are done with: give their memory back now.
@@ -208,6 +228,7 @@ bool TParallelWriter::Fetch(int k, bool ahead) {
 
 void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   last = std::min(last, count_);
+  encodeToo = encodeToo && !inOrder_;
   gif::TFrameBatch<TFrameWork> gathered;
   const auto post = [&] {
     if (gathered.Size() == 0) return;
@@ -215,7 +236,7 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
     const std::size_t ticket = pool_.Post([this, batch, encodeToo](int slot) {
       for (TFrameWork* w : batch) {
         Build(*w, *w->input, slot);
-        if (encodeToo && w->colorCount <= 256) Encode(*w, w->colorCount, false, slot);
+        if (encodeToo && w->colorCount <= 256) EncodeAside(*w, w->colorCount, false, slot);
       }
     });
     for (TFrameWork* w : batch) w->buildTicket = w->encodeTicket = ticket;
@@ -243,6 +264,7 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
 
 // A few frames a thread, or more while they are small.
 int TParallelWriter::WindowEnd(int k) {
+  if (inOrder_) return k;
   const int frames = 2 * pool_.Slots();
   std::uint64_t pixels = 0;
   for (int j = k; j <= count_; ++j) {
@@ -270,12 +292,13 @@ void TParallelWriter::WaitBuild(int k) {
 }
 
 void TParallelWriter::PostEncodes(int from, int to, bool remap) {
+  if (inOrder_) return;
   gif::TFrameBatch<TFrameWork> gathered;
   const auto post = [&] {
     if (gathered.Size() == 0) return;
     const std::vector<TFrameWork*> batch = gathered.Take();
     const std::size_t ticket = pool_.Post([this, batch, remap](int slot) {
-      for (TFrameWork* w : batch) Encode(*w, w->encodeColors, remap, slot);
+      for (TFrameWork* w : batch) EncodeAside(*w, w->encodeColors, remap, slot);
     });
     for (TFrameWork* w : batch) w->encodeTicket = ticket;
   };
@@ -293,6 +316,13 @@ void TParallelWriter::PostEncodes(int from, int to, bool remap) {
 // in the frame's first-seen order, which is the order one walk over all
 // frames meets them in.
 TParallelWriter::TMerge TParallelWriter::MergeOnePalette() {
+  merging_ = true;
+  const TMerge result = MergeFrames();
+  merging_ = false;
+  return result;
+}
+
+TParallelWriter::TMerge TParallelWriter::MergeFrames() {
   gif::TColorHash known;
   for (int k = 1; k <= count_; ++k) {
     PostWindow(k, false);
@@ -300,19 +330,29 @@ TParallelWriter::TMerge TParallelWriter::MergeOnePalette() {
     if (!w.readable) return TMerge::kUnreadable;
     WaitBuild(k);
     const int colours = std::min(w.colorCount, 256);
-    for (int i = 0; i < colours; ++i) {
-      const std::uint32_t c = Key(w.palette[static_cast<std::size_t>(i)]);
-      const std::size_t slot = known.Slot(c);
-      if (!known.Holds(slot)) {
-        if (colorCount_ == 256) {
-          colorCount_ = 257;
-          return TMerge::kOverflow;
+    if (inOrder_) {
+      // Built on the palette so far: the entries past it are new to it, in
+      // the order met, and every index is the palette's own.
+      for (int i = 0; i < colours; ++i)
+        w.remap[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+      std::copy(w.palette.begin() + colorCount_, w.palette.begin() + colours,
+                palette_.begin() + colorCount_);
+      colorCount_ = colours;
+    } else {
+      for (int i = 0; i < colours; ++i) {
+        const std::uint32_t c = Key(w.palette[static_cast<std::size_t>(i)]);
+        const std::size_t slot = known.Slot(c);
+        if (!known.Holds(slot)) {
+          if (colorCount_ == 256) {
+            colorCount_ = 257;
+            return TMerge::kOverflow;
+          }
+          known.Put(slot, c, static_cast<std::uint8_t>(colorCount_));
+          palette_[static_cast<std::size_t>(colorCount_)] = w.palette[static_cast<std::size_t>(i)];
+          ++colorCount_;
         }
-        known.Put(slot, c, static_cast<std::uint8_t>(colorCount_));
-        palette_[static_cast<std::size_t>(colorCount_)] = w.palette[static_cast<std::size_t>(i)];
-        ++colorCount_;
+        w.remap[static_cast<std::size_t>(i)] = known.IndexAt(slot);
       }
-      w.remap[static_cast<std::size_t>(i)] = known.IndexAt(slot);
     }
     if (w.colorCount > 256) {
       colorCount_ = 257;
@@ -323,6 +363,17 @@ TParallelWriter::TMerge TParallelWriter::MergeOnePalette() {
   return TMerge::kComplete;
 }
 
+void TParallelWriter::Restart() {
+  for (int k = 1; k <= posted_; ++k) {
+    TFrameWork& w = Work(k);
+    w = TFrameWork();
+    w.input = &Input(k);
+    w.area = Area(*w.input);
+  }
+  posted_ = 0;
+  postingEnded_ = false;
+}
+
 void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
   TFrameWork& w = Work(k);
   const TGIFEncodeFrame& f = Input(k);
@@ -330,9 +381,14 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
   WriteComment(out, f.Comment);
   WriteGraphicControl(out, f, w.transFound, globalTable ? w.oneTransIndex : w.transIndex);
   WriteDescriptor(out, f, globalTable ? nullptr : &local);
-  pool_.Wait(w.encodeTicket);
-  out.Write(w.data);
-  std::vector<std::uint8_t>().swap(w.data);
+  if (inOrder_) {
+    // Nothing runs beside: the image data goes straight into the stream.
+    Encode(w, globalTable ? colorCount_ : w.colorCount, globalTable, 0, out);
+  } else {
+    pool_.Wait(w.encodeTicket);
+    out.Write(w.data);
+    std::vector<std::uint8_t>().swap(w.data);
+  }
   w.indexBytes.Release();
 }
 
@@ -394,6 +450,8 @@ bool TParallelWriter::Run(TStreamSink& out, const TScreenSize& screen) {
           return false;
         }
         info_.OnePalette = false;
+        // Frames built on the one palette hold its indices, not their own.
+        if (inOrder_) Restart();
         break;
     }
   }
