@@ -106,8 +106,6 @@ struct TInFlight {
 
 constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 
-using gif::kBatchPixels;
-
 // What the load does with the blocks the walk hands over: the frames'
 // memory against the bound, their decoding on the workers and their
 // bitmaps on this thread, in frame order.
@@ -152,17 +150,14 @@ class TLoad final : public gif::TWalkSink {
   // Made once the frames read reach threadsFrom_ pixels.
   std::optional<gif::TWorkerPool> pool_;
   // In flight: a few frames a thread, or more while they are small.
-  std::size_t windowFrames_ = 2;
-  std::uint64_t windowPixels_ = 4 * kBatchPixels;
+  gif::TWindow window_{1};
 };
 
 void TLoad::PostBatch() {
   if (unposted_.Size() == 0) return;
   if (!pool_ && readPixels_ >= threadsFrom_) {
     pool_.emplace();
-    const auto slots = static_cast<std::size_t>(pool_->Slots());
-    windowFrames_ = 2 * slots;
-    windowPixels_ = 4 * kBatchPixels * slots;
+    window_ = gif::TWindow(pool_->Slots());
   }
   const std::vector<TInFlight*> batch = unposted_.Take();
   std::size_t ticket = kInline;
@@ -212,7 +207,7 @@ void TLoad::Image(const gif::TImageRecord& record) {
   // The frames in flight count as made; near the bound fewer are let in,
   // down to none, when the check is that of a frame read on its own.
   const std::uint64_t pixels = std::uint64_t{record.width} * record.height;
-  while ((inFlight_.size() >= windowFrames_ && inFlightPixels_ + pixels > windowPixels_) ||
+  while (window_.Passed(inFlight_.size(), inFlightPixels_ + pixels) ||
          (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
                                       image_.FImageDC, image_.FMaskDC)))
     FinishOldest();

@@ -51,8 +51,6 @@ struct TFrameWork {
   std::vector<std::uint8_t> data;  // the image data
 };
 
-using gif::kBatchPixels;
-
 constexpr std::uint32_t Key(const gif::TPaletteEntry& e) {
   return e[2] | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[0]} << 16);
 }
@@ -81,7 +79,7 @@ class TParallelWriter {
         work_(static_cast<std::size_t>(count_) + 1),
         scratch_(static_cast<std::size_t>(SlotsFor(info))),
         pool_(static_cast<int>(scratch_.size()) - 1),
-        windowPixels_(4 * kBatchPixels * static_cast<std::uint64_t>(pool_.Slots())) {
+        window_(pool_.Slots()) {
     for (int k = 1; k <= count_; ++k) {
       TFrameWork& w = Work(k);
       w.input = &Input(k);
@@ -140,7 +138,7 @@ class TParallelWriter {
   std::vector<TFrameWork> work_;                                // by frame number, 1 .. count
   std::vector<std::unique_ptr<gif::TGIFEncodeState>> scratch_;  // by slot
   gif::TWorkerPool pool_;
-  const std::uint64_t windowPixels_;  // of the frames fetched ahead of the one written
+  const gif::TWindow window_;  // the frames fetched ahead of the one written
   // With no thread, frames are built one at a time in frame order, and
   // with one palette each on the palette merged before it, as one walk over
   // all frames would: its colours keep their indices, the look-ups stay
@@ -262,14 +260,12 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   post();
 }
 
-// A few frames a thread, or more while they are small.
 int TParallelWriter::WindowEnd(int k) {
   if (inOrder_) return k;
-  const int frames = 2 * pool_.Slots();
   std::uint64_t pixels = 0;
   for (int j = k; j <= count_; ++j) {
     pixels += Work(j).area;
-    if (pixels > windowPixels_ && j - k >= frames) return j - 1;
+    if (window_.Passed(static_cast<std::size_t>(j - k), pixels)) return j - 1;
   }
   return count_;
 }

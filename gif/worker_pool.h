@@ -44,6 +44,24 @@ class TFrameBatch {
   std::uint64_t pixels_ = 0;
 };
 
+// The frames in flight ahead of the one the caller needs next: a few a
+// thread, or more while they are small.
+class TWindow {
+ public:
+  explicit TWindow(int slots)
+      : frames_(2 * static_cast<std::size_t>(slots)),
+        pixels_(4 * kBatchPixels * static_cast<std::uint64_t>(slots)) {}
+  // Whether a frame after `frames` in flight, which with them make
+  // `pixels`, is one too many.
+  bool Passed(std::size_t frames, std::uint64_t pixels) const {
+    return frames >= frames_ && pixels > pixels_;
+  }
+
+ private:
+  std::size_t frames_;
+  std::uint64_t pixels_;
+};
+
 // With the default worker count, a load or an encode keeps to the calling
 // thread until its frames reach this many pixels: below, it is done sooner
 // alone than with threads started for it (a fresh process pays for each,
