@@ -17,6 +17,7 @@
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/sysutils.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ bool WritePam(const std::string& path, const TGIFImage& gif) {
   gdi::BitmapView image = gdi::ViewBitmap(gdi::CurrentBitmap(gif.FImageDC));
   gdi::BitmapView mask =
       gif.FMaskDC ? gdi::ViewBitmap(gdi::CurrentBitmap(gif.FMaskDC)) : gdi::BitmapView{};
+  // A composite kept a byte a pixel whose 32-bit pixels the bound refuses.
+  if ((gif.FImageDC && image.bits == nullptr) || (gif.FMaskDC && mask.bits == nullptr))
+    throw vcl::EOutOfMemory();
   std::vector<std::uint8_t> data(static_cast<std::size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -52,7 +56,9 @@ bool WritePam(const std::string& path, const TGIFImage& gif) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A file the memory bound cannot hold (its bytes, or the pixels of a view
+// beside the load) ends the tool with a message, not an abort.
+int main(int argc, char** argv) try {
   if (argc < 3) {
     std::fprintf(stderr, "usage: gifframes FILE OUTDIR [--repeat N]\n");
     return 2;
@@ -115,4 +121,10 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+} catch (const vcl::EOutOfMemory&) {
+  std::fprintf(stderr, "gifframes: %s is more than the memory bound holds\n", argv[1]);
+  return 1;
+} catch (const vcl::Exception& e) {
+  std::fprintf(stderr, "gifframes: %s: %s\n", argv[1], e.Message().c_str());
+  return 1;
 }

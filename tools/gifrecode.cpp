@@ -53,7 +53,11 @@ std::unique_ptr<TRecodeFrames> FramesOf(TGIFImage& gif, bool interlace) {
     if (!f.FMask || f.FWidth <= 0 || f.FHeight <= 0) continue;
     const gdi::BitmapView picture = gdi::ViewBitmap(f.FBitmap->Handle());
     const gdi::BitmapView mask = gdi::ViewBitmap(f.FMask->Handle());
-    if (picture.bitsPerPixel != 32 || mask.bits == nullptr) {
+    if (picture.bits == nullptr || mask.bits == nullptr) {
+      std::fprintf(stderr, "gifrecode: frame %d: the memory bound refuses its 32-bit pixels\n", k);
+      return nullptr;
+    }
+    if (picture.bitsPerPixel != 32) {
       std::fprintf(stderr, "gifrecode: frame %d has an unexpected bitmap format\n", k);
       return nullptr;
     }
@@ -176,6 +180,6 @@ int main(int argc, char** argv) try {
   }
   return 0;
 } catch (const vcl::EOutOfMemory&) {
-  std::fprintf(stderr, "gifrecode: out of memory\n");
+  std::fprintf(stderr, "gifrecode: refused by the memory bound\n");
   return 1;
 }

@@ -6,10 +6,12 @@ alternating over the rounds. Each is read from /proc/PID/smaps after it has
 played a while, and broken down by what holds the pages.
 
   taskset -c 12,13 /usr/bin/python3 bench/desktop/memory_desktop.py [--build build]
-      [--gifs DIR] [--rounds 3] [--seconds 4] [--maps] [--private-qt]
+      [--gifs DIR] [--rounds 3] [--seconds 4] [--maps] [--private-qt] [--files F...]
 
 DIR holds pan-640x480x100.gif (bench/make-inputs DIR makes it); without it
-the corpus's muybridge.gif is the only row. --maps prints every mapping of
+the corpus's muybridge.gif is the only row. --files F... adds a row for each
+file (tests/data/sparse/*.gif: tiny files that ask for huge pictures); the
+peak column is the process's VmHWM, the most it held while it ran. --maps prints every mapping of
 more than 256 KiB resident of the last round.
 
 Library pages that another process on the machine maps too count in RSS
@@ -118,8 +120,9 @@ def breakdown(pid):
     with open(f"/proc/{pid}/status") as f:
         status = dict(line.split(":", 1) for line in f if ":" in line)
     rss = int(status["VmRSS"].split()[0])
+    peak = int(status["VmHWM"].split()[0])
     threads = int(status["Threads"])
-    return {"rss": rss, "threads": threads, "sums": sums, "libs": libs, "big": big, "pss": pss,
+    return {"rss": rss, "peak": peak, "threads": threads, "sums": sums, "libs": libs, "big": big, "pss": pss,
             "private": private, "shared_libs": shared_libs}
 
 
@@ -142,6 +145,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=4)
     ap.add_argument("--maps", action="store_true")
     ap.add_argument("--private-qt", action="store_true")
+    ap.add_argument("--files", nargs="*", default=[],
+                    help="more files, each its own row (tests/data/sparse/*.gif, say)")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     if args.private_qt:
@@ -153,6 +158,7 @@ def main():
     pan = os.path.join(args.gifs, "pan-640x480x100.gif") if args.gifs else ""
     if pan and os.path.exists(pan):
         rows = [("pan-640x480x100", pan)] + rows
+    rows += [(os.path.splitext(os.path.basename(f))[0], os.path.abspath(f)) for f in args.files]
 
     results = {}
     for rnd in range(args.rounds):
@@ -165,9 +171,9 @@ def main():
     mib = lambda kib: kib / 1024
     print(f"Resident MiB after {args.seconds:g} s playing, median of {args.rounds} rounds "
           "(breakdown: the median round)\n")
-    print("| row | player | RSS | threads | " + " | ".join(CATEGORIES) +
+    print("| row | player | RSS | peak | threads | " + " | ".join(CATEGORIES) +
           " | ratio | PSS | private | libs shared |")
-    print("|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|---|---|---|")
+    print("|---|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|---|---|---|")
     for name, _ in rows:
         medians = {}
         for kind in KINDS:
@@ -177,7 +183,8 @@ def main():
             r = medians[kind]
             ratio = r["rss"] / medians["QMovie"]["rss"]
             cells = " | ".join(f"{mib(r['sums'][c]):.1f}" for c in CATEGORIES)
-            print(f"| {name} | {kind} | {mib(r['rss']):.1f} | {r['threads']} | {cells} | "
+            print(f"| {name} | {kind} | {mib(r['rss']):.1f} | {mib(r['peak']):.1f} | "
+                  f"{r['threads']} | {cells} | "
                   f"{ratio:.2f} | {mib(r['pss']):.1f} | {mib(r['private']):.1f} | "
                   f"{mib(r['shared_libs']):.1f} |")
     print("\nLargest libraries resident (MiB), first row:")

@@ -4,9 +4,11 @@
 // do, so that what the painting keeps between ticks is used), and painted
 // in all of them at the end. The third byte from the end chooses the worker
 // threads of the load: a load on several is checked against one on the
-// loading thread alone (result, status, frames, pictures and masks). Once
-// the control is gone the gdi objects and the live memory must be back
-// where they were.
+// loading thread alone (result, status, frames, pictures and masks). The
+// fourth from the end chooses the memory bound: mostly 1 MiB, now and then
+// a few hundred MiB, so that pictures of huge pages, sparse composites and
+// large save-unders are fuzzed too. Once the control is gone the gdi
+// objects and the live memory must be back where they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +99,20 @@ vcl::TForm* Form() {
 // go to the workers from the first one.
 constexpr int kWorkerChoices[] = {0, 1, 2, 4};
 
+// The bound, not the machine, stops huge pictures. 1 MiB still holds a
+// 65535 x 1 strip or a 400 x 400 composite, enough for most paths, and
+// keeps each input's work to milliseconds; one input in eight gets a bound
+// that holds blocks on huge pages and composites of thousands of pixels a
+// side, within what the fuzzer lets the process hold (-rss_limit_mb).
+constexpr std::size_t kSmallBound = std::size_t{1} << 20;
+constexpr std::size_t kLargeBound = std::size_t{320} << 20;
+std::size_t BoundFor(const std::uint8_t* data, std::size_t size) {
+  return size > 3 && (data[size - 4] & 7) == 7 ? kLargeBound : kSmallBound;
+}
+// Pixels of the frames up to which a load on several workers is compared
+// with one on one: the comparison reads every picture at 32 bits.
+constexpr std::int64_t kComparedPixels = std::int64_t{4} << 20;
+
 std::vector<std::uint32_t> Pixels(const vcl::TBitmap* bitmap) {
   return bitmap == nullptr ? std::vector<std::uint32_t>{}
                            : testing_support::ReadPixels(bitmap->Handle());
@@ -135,6 +151,13 @@ TLoadResult Capture(const TGIFImage& gif, bool loaded) {
   return r;
 }
 
+std::int64_t FramePixels(const TGIFImage& gif) {
+  std::int64_t pixels = 0;
+  for (int k = 1; k <= gif.FFrameCount; ++k)
+    pixels += std::int64_t{gif.Frame(k)->FWidth} * gif.Frame(k)->FHeight;
+  return pixels;
+}
+
 struct TWorkers {
   explicit TWorkers(int count) { gif::SetWorkerCount(count); }
   ~TWorkers() { gif::SetWorkerCount(0); }
@@ -153,9 +176,12 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
   gif->SetCenter((options & 16) != 0);
   gif->SetVisible((options & 4) == 0);
   TLoadResult alone;
-  if (workers > 1) {
+  bool compare = workers > 1;
+  if (compare) {
     const TWorkers one(1);
-    alone = Capture(*gif, Parse(*gif, data, size));
+    const bool loadedAlone = Parse(*gif, data, size);
+    compare = FramePixels(*gif) <= kComparedPixels;
+    if (compare) alone = Capture(*gif, loadedAlone);
     gif->Clear();
   }
   bool loaded;
@@ -163,7 +189,7 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
     const TWorkers chosen(workers);
     loaded = Parse(*gif, data, size);
   }
-  if (workers > 1 && !(Capture(*gif, loaded) == alone)) {
+  if (compare && !(Capture(*gif, loaded) == alone)) {
     std::fprintf(stderr, "fuzz_parse: the load on %d workers differs from one on one\n", workers);
     std::abort();
   }
@@ -190,12 +216,8 @@ void LoadAndPlay(vcl::TForm* form, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The bound, not the machine, stops huge pictures. 1 MiB still holds a
-  // 65535 x 1 strip or a 400 x 400 composite, enough for every path, and
-  // keeps each input's work to milliseconds.
-  static const std::size_t previousLimit = gdi::SetMemoryLimitForTesting(std::size_t{1} << 20);
-  (void)previousLimit;
   vcl::TForm* form = Form();
+  gdi::SetMemoryLimitForTesting(BoundFor(data, size));
 
   const gdi::ObjectCounts objects = gdi::LiveObjects();
   const std::size_t memory = gdi::LiveMemory();

@@ -3,10 +3,13 @@
 // indices, as a loaded frame's do) go through EncodeGIF and
 // are read back by the control's own reader. Aborts when a call that should
 // succeed fails or fails differently than the writer's rules say, when a
-// frame reads back with other pixels, transparency, place or timing, or when
-// a GDI object or a counted buffer outlives its input.
+// frame reads back with other pixels, transparency, place or timing, when an
+// encode on the worker count that the first byte chooses writes other bytes
+// than one on the calling thread alone, or when a GDI object or a counted
+// buffer outlives its input.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "gif/worker_pool.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/gdi/memory_budget.h"
 #include "platform/vcl/application.h"
@@ -260,7 +264,16 @@ struct TFuzzApp {
   TGIFImage* reader = nullptr;
 };
 
-void RunOne(TFuzzApp& app, FuzzedDataProvider& in) {
+// The worker count of the encode: the default (threads only for large
+// encodes), or one chosen, so that the frames go to the workers at once.
+constexpr int kWorkerChoices[] = {0, 1, 2, 4};
+
+struct TWorkers {
+  explicit TWorkers(int count) { gif::SetWorkerCount(count); }
+  ~TWorkers() { gif::SetWorkerCount(0); }
+};
+
+void RunOne(TFuzzApp& app, FuzzedDataProvider& in, int workers) {
   const bool onePalette = in.ConsumeBool();
   const auto loopCount = in.ConsumeIntegral<std::uint16_t>();
   // Now and then a count the frame arrays cannot hold.
@@ -277,7 +290,26 @@ void RunOne(TFuzzApp& app, FuzzedDataProvider& in) {
   info.LoopCount = loopCount;
   info.OnePalette = onePalette;
 
-  const bool ok = app.writer->EncodeGIF(info);
+  bool ok;
+  {
+    const TWorkers chosen(workers);
+    ok = app.writer->EncodeGIF(info);
+  }
+  if (workers > 1) {
+    // The same call on one thread: the same result, status and bytes.
+    vcl::TMemoryStream& out = *app.writer->FStream;
+    const std::vector<std::uint8_t> bytes(out.Memory(), out.Memory() + out.Size());
+    const std::uint8_t status = app.writer->FStatus;
+    const bool oneTable = info.OnePalette;
+    TGIFEncodeInfo again = info;
+    again.OnePalette = onePalette;
+    out.Clear();
+    const TWorkers one(1);
+    const bool alone = app.writer->EncodeGIF(again);
+    if (alone != ok || app.writer->FStatus != status || again.OnePalette != oneTable ||
+        !std::equal(bytes.begin(), bytes.end(), out.Memory(), out.Memory() + out.Size()))
+      Fail("an encode on several workers differs from one on one");
+  }
   for (int k = 0; k < n; ++k) {
     const TInputFrame& f = frames[static_cast<std::size_t>(k)];
     if (gdi::HoldsIndices(f.bitmap->Handle()) != f.holdsIndices)
@@ -319,7 +351,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t memory = gdi::LiveMemory();
   {
     FuzzedDataProvider in(data, size);
-    RunOne(app, in);
+    // The first byte's low bits, which the provider reads too (so the seeds
+    // keep their meaning).
+    RunOne(app, in, kWorkerChoices[size > 0 ? data[0] & 3 : 0]);
   }
   app.writer->FStream->Clear();
   app.reader->Clear();

@@ -172,16 +172,20 @@ bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size
   // Indexed already at this size, the composite of the last frame, keeps
   // its reservation.
   const bool reserve = !bitmap.Indexed();
-  if (reserve && !ReserveMemory(bytes)) return false;
   const bool whole =
       sx == 0 && sy == 0 && source.width == bitmap.width && source.height == bitmap.height;
+  // Shared indices allocate nothing: they take the place of the 32-bit
+  // pixels in the count, so that a picture near the bound is not copied at
+  // 32 bits instead (a composite four times the size of its one frame).
+  const std::size_t extra = whole ? bytes - std::min(bytes, bitmap.reserved) : bytes;
+  if (reserve && !ReserveMemory(extra)) return false;
   PixelStorage fresh;  // null: the rows go in place
   if (whole) {
     fresh = source.pixels;
   } else if (reserve || bitmap.pixels.use_count() > 1) {
     fresh = PixelStorage(AllocateBlock(bytes, false), FreeDeleter{bytes});
     if (!fresh) {
-      if (reserve) ReleaseMemory(bytes);
+      if (reserve) ReleaseMemory(extra);
       return false;
     }
   }
@@ -195,7 +199,7 @@ bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size
   }
   if (fresh) bitmap.pixels = std::move(fresh);
   if (reserve) {
-    ReleaseMemory(bitmap.reserved);
+    ReleaseMemory(bitmap.reserved - (bytes - extra));
     bitmap.reserved = bytes;
     bitmap.stride = stride;
     bitmap.bitsPerPixel = kIndexed;

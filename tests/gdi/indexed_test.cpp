@@ -546,6 +546,20 @@ TEST_F(Indexed, AWholePictureCopiedIsSharedUntilEitherChanges) {
   }
 }
 
+// Shared indices take the place of the 32-bit pixels in the bound's count:
+// a composite at the bound still takes its frame's indices, instead of
+// writing all of its 32-bit pixels.
+TEST_F(Indexed, AWholePictureIsSharedAlsoAtTheBound) {
+  std::mt19937 rng(9);
+  const RandomDib dib(rng, 40, 30, 8, true);
+  Twins src(dib);
+  MemoryBitmap composite(40, 30, 32);
+  gdi::SetMemoryLimitForTesting(gdi::LiveMemory());
+  ASSERT_TRUE(BitBlt(composite.dc(), 0, 0, 40, 30, src.indexedDc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(gdi::HoldsIndices(composite.bitmap()));
+  EXPECT_EQ(ReadDib(composite.bitmap(), 40, 30), dib.expected);
+}
+
 TEST_F(Indexed, ADrawingTheBoundRefusesFailsAndKeepsThePicture) {
   std::mt19937 rng(8);
   const RandomDib dib(rng, 64, 16, 8, true);
