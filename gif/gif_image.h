@@ -140,6 +140,11 @@ class TGIFImage : public vcl::TGraphicControl {
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
   void ComposeTransparent(int x, int y, int w, int h);
+  // Whether the logical image stretched to width x height shrinks along an
+  // axis; the stretch mode that then shows it: HALFTONE (each pixel the
+  // mean of its area) shrunk, COLORONCOLOR (one source pixel) enlarged.
+  bool Shrunk(int width, int height) const;
+  int StretchModeFor(int width, int height) const;
 
   // Before frame `index` (disposal 3) is drawn: what lies under it, kept for
   // its disposal.

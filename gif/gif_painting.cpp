@@ -73,7 +73,12 @@ void ForEachTile(HDC dc, int x, int y, int w, int h, int tileWidth, int tileHeig
 void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
   const HDC scratch = FBuffers.Scratch();
   BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
-  if (FStretching) {
+  if (FStretching && Shrunk(w, h)) {
+    // Mask and image averaged together: the picture flattened over the
+    // background, as a thumbnail of it shows (an averaged image XORed would
+    // be no blend).
+    gdi::MaskedAverageBlt(scratch, 0, 0, w, h, FMaskDC, FImageDC, 0, 0, FImageWidth, FImageHeight);
+  } else if (FStretching) {
     StretchBlt(scratch, 0, 0, w, h, FMaskDC, 0, 0, FImageWidth, FImageHeight, SRCAND);
     StretchBlt(scratch, 0, 0, w, h, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCINVERT);
   } else if (FTile) {
@@ -103,8 +108,10 @@ void TGIFImage::PaintTransparent(int width, int height) {
   }
   if (!FBuffers.PrepareScratch(FCanvasDC, w, h)) return;  // nothing can be shown
   const HDC scratch = FBuffers.Scratch();
-  // Each destination pixel samples one source pixel, the same one from mask
-  // and image: the default mode ANDs the pixels a shrink drops.
+  // Enlarged, each destination pixel samples one source pixel, the same one
+  // from mask and image: the default mode ANDs the pixels a shrink drops.
+  // Shrunk, mask and image are averaged together (ComposeTransparent).
+  const int mode = StretchModeFor(w, h);
   SetStretchBltMode(scratch, COLORONCOLOR);
   // The scratch is a pure function of the background under it and the
   // composite: when neither changed but for the composite's noted changes,
@@ -119,7 +126,7 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.height = h;
   key.imageWidth = FImageWidth;
   key.imageHeight = FImageHeight;
-  key.stretchMode = COLORONCOLOR;
+  key.stretchMode = mode;
   const std::optional<RECT> changed =
       FBuffers.RecomposeScratch(key, [&] { ComposeTransparent(x, y, w, h); });
   FBuffers.ShowBuffer(FCanvasDC, scratch, x, y, w, h, changed ? &*changed : nullptr);
@@ -130,21 +137,23 @@ void TGIFImage::PaintOpaque(int width, int height) {
     // Shrinking, a stretch reads more than it writes: the stretched picture
     // is kept in the scratch, where that gives the same pixels, and only its
     // changed part stretched again.
+    // Shrunk, each pixel the mean of its area; enlarged, one source pixel.
+    const int mode = StretchModeFor(width, height);
     if (!FBuffers.KeepsStretched(FCanvasDC, width, height, FImageWidth, FImageHeight)) {
-      SetStretchBltMode(FCanvasDC, COLORONCOLOR);
+      SetStretchBltMode(FCanvasDC, mode);
       StretchBlt(FCanvasDC, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight,
                  SRCCOPY);
       return;
     }
     const HDC scratch = FBuffers.Scratch();
-    SetStretchBltMode(scratch, COLORONCOLOR);
+    SetStretchBltMode(scratch, mode);
     TPaintKey key{};
     key.path = TPaintKey::kOpaqueStretch;
     key.width = width;
     key.height = height;
     key.imageWidth = FImageWidth;
     key.imageHeight = FImageHeight;
-    key.stretchMode = COLORONCOLOR;
+    key.stretchMode = mode;
     const std::optional<RECT> changed = FBuffers.RecomposeScratch(key, [&] {
       StretchBlt(scratch, 0, 0, width, height, FImageDC, 0, 0, FImageWidth, FImageHeight, SRCCOPY);
     });
@@ -160,6 +169,14 @@ void TGIFImage::PaintOpaque(int width, int height) {
     const int y = FCenter ? Centred(height, FImageHeight) : 0;
     FBuffers.ShowImage(FCanvasDC, x, y, FImageWidth, FImageHeight);
   }
+}
+
+bool TGIFImage::Shrunk(int width, int height) const {
+  return FImageWidth > width || FImageHeight > height;
+}
+
+int TGIFImage::StretchModeFor(int width, int height) const {
+  return Shrunk(width, height) ? HALFTONE : COLORONCOLOR;
 }
 
 void TGIFImage::Repaint() {

@@ -108,7 +108,7 @@ COLORREF GetBkColor(HDC handle) {
 
 int SetStretchBltMode(HDC handle, int mode) {
   Dc* dc = FindDc(handle);
-  if (dc == nullptr || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
+  if (dc == nullptr || mode < BLACKONWHITE || mode > HALFTONE) return 0;
   const int previous = dc->stretchMode;
   dc->stretchMode = mode;
   return previous;

@@ -88,6 +88,7 @@ inline constexpr DWORD WHITENESS = 0x00FF0062;     // D = all ones
 inline constexpr int BLACKONWHITE = 1;
 inline constexpr int WHITEONBLACK = 2;
 inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
 
 inline constexpr DWORD CBM_INIT = 0x04;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;  // colour getters/setters on a bad DC
@@ -231,7 +232,7 @@ BOOL DeleteObject(HPALETTE palette);
 
 // --- attributes --------------------------------------------------------------
 // Colours are kept as 0x00BBGGRR (a top byte is dropped); CLR_INVALID for an
-// invalid DC. SetStretchBltMode takes 1 to 3 (0 and no change otherwise).
+// invalid DC. SetStretchBltMode takes 1 to 4 (0 and no change otherwise).
 COLORREF SetTextColor(HDC dc, COLORREF color);  // returns the previous one
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
@@ -273,7 +274,13 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 //   [S0 + floor(i * sExt / dExt), S0 + floor((i + 1) * sExt / dExt))
 // when the axis shrinks in BLACKONWHITE (ANDed) or WHITEONBLACK (ORed) mode,
 // else the one pixel S0 + floor(i * sExt / dExt) (growing repeats pixels;
-// COLORONCOLOR). The destination DC's mode applies. Pixels are combined in
+// COLORONCOLOR). HALFTONE between colour bitmaps: where an axis shrinks,
+// destination pixel D0 + i covers the source interval
+// [S0 + i * sExt / dExt, S0 + (i + 1) * sExt / dExt) and is the mean of the
+// source pixels it meets, each weighed by the length it covers (per
+// channel, rounded; the part of the area inside the source bitmap); where
+// an axis grows or keeps its size it maps as COLORONCOLOR. HALFTONE from or
+// into a mono bitmap is COLORONCOLOR. The destination DC's mode applies. Pixels are combined in
 // the source's format, then converted and applied as by BitBlt. Clipping
 // never changes the mapping; source pixels outside the source bitmap are not
 // read, and a destination pixel with none inside is left as it was. Equal
@@ -304,6 +311,18 @@ HDC CreateSurfaceDC(HBITMAP surface);
 // the two calls. TRUE when both would return TRUE.
 BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx, int my,
                   HDC colour, int cx, int cy);
+
+// A premultiplied picture (colour, black where transparent) and its mask
+// (mono, white where transparent) at the same place and size, stretched
+// together onto dst: each destination pixel becomes, per channel, rounded,
+//   average(colour) + (1 - coverage) x itself
+// over its source area as HALFTONE maps it (coverage: the opaque part of the
+// area), the picture flattened over what was there and then averaged. A
+// colour destination whose DC has black text and a white background takes
+// this in one pass; anything else is done as StretchBlt of the mask with
+// SRCAND and of the colour with SRCINVERT in the DC's mode. TRUE when drawn.
+BOOL MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mask, HDC colour, int sx,
+                      int sy, int swidth, int sheight);
 
 // CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, block, info, DIB_RGB_COLORS)
 // for a top-down DIB whose rows are `block`, which the call takes over: a

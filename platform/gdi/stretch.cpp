@@ -2,8 +2,9 @@
 // strategy of its mode and formats. The mapping of each axis is in
 // stretch_axis.h; the pixels of a span are combined in the source's format
 // (colour values ANDed or ORed bit by bit, mono bits likewise, or the first
-// taken), then converted to the destination's format and applied with the
-// raster operation exactly as BitBlt does.
+// taken), or averaged over each destination pixel's area (HALFTONE where an
+// axis shrinks), then converted to the destination's format and applied with
+// the raster operation exactly as BitBlt does.
 #include "platform/gdi/stretch_call.h"
 
 namespace gdi::detail {
@@ -14,6 +15,7 @@ kernels::Rop CombineFor(int mode) {
     case WHITEONBLACK:
       return kernels::Rop::kOr;
     case COLORONCOLOR:
+    case HALFTONE:  // where it does not average
       return kernels::Rop::kCopy;
     default:
       return kernels::Rop::kAnd;  // BLACKONWHITE
@@ -23,6 +25,11 @@ kernels::Rop CombineFor(int mode) {
 // The strategy for the call, and draws with it.
 void Stretch(const StretchCall& call) {
   StretchScratch& scratch = Scratch();
+  if (call.dc.stretchMode == HALFTONE && call.sb.Format() == 32 && call.db.bitsPerPixel == 32 &&
+      (call.sWidth > call.width || call.sHeight > call.height)) {
+    StretchAveraged(call, scratch);
+    return;
+  }
   const kernels::Rop combine = CombineFor(call.dc.stretchMode);
   const bool combining = combine != kernels::Rop::kCopy;
   if (!BuildAxes(call, scratch, combining)) return;

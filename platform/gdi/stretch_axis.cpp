@@ -1,5 +1,7 @@
 #include "platform/gdi/stretch_axis.h"
 
+#include <algorithm>
+
 namespace gdi::detail {
 
 void BuildAxis(AxisMap& map, const AxisKey& key) {
@@ -38,6 +40,73 @@ void BuildAxis(AxisMap& map, const AxisKey& key) {
     }
     map.first.push_back(static_cast<std::int32_t>(a));
     map.last.push_back(static_cast<std::int32_t>(b));
+  }
+}
+
+void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
+  if (map.key == key) return;
+  map.key = key;
+  const auto [d0, dExt, lo, hi, s0, sExt, sSize, area] = key;
+  const bool shrinks = area && sExt > dExt;
+  map.begin = lo;
+  map.first.clear();
+  map.count.clear();
+  map.at.clear();
+  map.weights.clear();
+  for (std::int64_t c = lo; c < hi; ++c) {
+    const std::int64_t i = c - d0;
+    std::int64_t a = 0, b = 0, total = 0;
+    if (shrinks) {
+      // In units of 1 / dExt source pixels: the interval [i * sExt, (i + 1)
+      // * sExt), source pixel k covering [k * dExt, (k + 1) * dExt).
+      const std::int64_t from = i * sExt, to = from + sExt;
+      a = std::max<std::int64_t>(s0 + from / dExt, 0);
+      b = std::min<std::int64_t>(s0 + (to + dExt - 1) / dExt, sSize);
+      for (std::int64_t j = a; j < b; ++j) {
+        const std::int64_t k = j - s0;
+        total += std::min(to, (k + 1) * dExt) - std::max(from, k * dExt);
+      }
+    } else {
+      a = s0 + i * sExt / dExt;
+      b = a + 1;
+      if (a >= 0 && a < sSize) total = 1;
+    }
+    if (total <= 0) {
+      // Spans move monotonically: empty ones lie only before or after the
+      // drawn pixels.
+      if (map.first.empty()) {
+        map.begin = c + 1;
+        continue;
+      }
+      break;
+    }
+    map.first.push_back(static_cast<std::int32_t>(a));
+    map.count.push_back(static_cast<std::uint32_t>(b - a));
+    map.at.push_back(static_cast<std::uint32_t>(map.weights.size()));
+    if (!shrinks) {
+      map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
+      continue;
+    }
+    // Rounded running sums: the weights add up to kAreaUnit exactly.
+    const std::int64_t from = i * sExt, to = from + sExt;
+    std::int64_t sum = 0, given = 0;
+    for (std::int64_t j = a; j < b; ++j) {
+      const std::int64_t k = j - s0;
+      sum += std::min(to, (k + 1) * dExt) - std::max(from, k * dExt);
+      const std::int64_t upTo = (sum * kAreaUnit + total / 2) / total;
+      map.weights.push_back(static_cast<std::uint16_t>(upTo - given));
+      given = upTo;
+    }
+    // One pixel with all the weight (the others' slivers rounded away): the
+    // kernels take a whole weight only alone.
+    const auto whole = std::find(map.weights.begin() + map.at.back(), map.weights.end(),
+                                 static_cast<std::uint16_t>(kAreaUnit));
+    if (whole != map.weights.end()) {
+      map.first.back() += static_cast<std::int32_t>(whole - (map.weights.begin() + map.at.back()));
+      map.count.back() = 1;
+      map.weights.resize(map.at.back());
+      map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
+    }
   }
 }
 

@@ -40,4 +40,29 @@ struct AxisMap {
 // is when built from the same parameters last time.
 void BuildAxis(AxisMap& map, const AxisKey& key);
 
+// The area map of an axis (HALFTONE): where the axis shrinks, destination
+// pixel D0 + i covers the source interval
+//   [S0 + i * sExt / dExt, S0 + (i + 1) * sExt / dExt)
+// and each source pixel inside the source bitmap that the interval meets
+// weighs by the length it covers, the weights of a destination pixel
+// summing to kAreaUnit (its mean over the part of the area inside the
+// bitmap). Where the axis grows or keeps its size, the one pixel
+// S0 + floor(i * sExt / dExt) with the whole weight, as COLORONCOLOR.
+// Destination pixels with no weight are left out as above.
+inline constexpr std::uint32_t kAreaUnit = 1u << 15;
+
+struct AreaAxis {
+  std::optional<AxisKey> key;
+  std::int64_t begin = 0;
+  std::vector<std::int32_t> first;     // per drawn pixel: its first source pixel
+  std::vector<std::uint32_t> count;    // how many source pixels it weighs
+  std::vector<std::uint32_t> at;       // where its weights start in `weights`
+  std::vector<std::uint16_t> weights;  // each drawn pixel's sum to kAreaUnit
+  std::size_t Size() const { return first.size(); }
+  std::int32_t SourceBegin() const { return first.front(); }
+  std::int32_t SourceEnd() const { return first.back() + static_cast<std::int32_t>(count.back()); }
+};
+// key.spans: area weights where the axis shrinks.
+void BuildAreaAxis(AreaAxis& map, const AxisKey& key);
+
 }  // namespace gdi::detail

@@ -30,7 +30,8 @@ struct StretchCall {
                       PixelFromColorRef(dc.bkColor), PixelFromColorRef(sdc.bkColor));
   }
   // Destination row of drawn row r of the map.
-  std::uint8_t* DestinationRow(const AxisMap& rows, std::size_t r) const {
+  template <class Axis>
+  std::uint8_t* DestinationRow(const Axis& rows, std::size_t r) const {
     return db.Row(static_cast<int>(rows.begin + static_cast<std::int64_t>(r)));
   }
 };
@@ -45,6 +46,11 @@ struct StretchScratch {
   std::vector<std::uint32_t> stretched;
   std::vector<std::uint32_t> looked;     // an indexed source's rows through its table
   std::vector<std::int32_t> lookedSlot;  // per source row from the top read: its row there
+  // Area averaging.
+  AreaAxis areaCols;
+  AreaAxis areaRows;
+  std::vector<std::uint32_t> areaSources;  // source rows made colour (and opacity)
+  std::vector<std::uint16_t> weighed;      // a destination row's source rows weighed
 };
 StretchScratch& Scratch();
 
@@ -57,6 +63,9 @@ bool BuildAxes(const StretchCall& call, StretchScratch& scratch, bool spans);
 // One source pixel a destination pixel from an indexed source: each looked
 // up as it is sampled, nothing else read.
 void StretchSampledIndices(const StretchCall& call, StretchScratch& scratch);
+// HALFTONE between colour bitmaps: the mean of each destination pixel's
+// source area where an axis shrinks (stretch_axis.h), converted as above.
+void StretchAveraged(const StretchCall& call, StretchScratch& scratch);
 // The source pixels of each destination pixel combined in the source's
 // format by the mode's combiner (AND, OR, or the first), then converted.
 void StretchCombined(const StretchCall& call, StretchScratch& scratch, kernels::Rop combine);

@@ -1,6 +1,7 @@
-"""A picture shrunk into the GIF window shows on the real screen as the file
-has it: one-pixel white dots on black, shrunk 4:1, come out white wherever
-the source pixel a screen pixel samples is white (and not all black)."""
+"""A picture shrunk into the GIF window shows on the real screen as a
+thumbnail of the file: each screen pixel the mean of the 4 x 4 source pixels
+it covers, so one-pixel white dots on black come out as their share of grey
+and a one-pixel checkerboard as mid-grey, not black or white patches."""
 
 import os
 import unittest
@@ -17,11 +18,15 @@ def white(x, y):
     return (x * 7 + y * 3) % 5 == 0
 
 
-def dots_gif():
-    """A two-colour GIF of the dots, its image data written as literal LZW
-    codes: a clear code after every two, before the code width could grow."""
+def checker(x, y):
+    return (x + y) % 2 == 1
+
+
+def two_colour_gif(is_white):
+    """A black-and-white GIF, its image data written as literal LZW codes: a
+    clear code after every two, before the code width could grow."""
     codes = []
-    pixels = [1 if white(x, y) else 0 for y in range(HEIGHT) for x in range(WIDTH)]
+    pixels = [1 if is_white(x, y) else 0 for y in range(HEIGHT) for x in range(WIDTH)]
     for i in range(0, len(pixels), 2):
         codes.append(4)  # clear
         codes.extend(pixels[i:i + 2])
@@ -60,32 +65,48 @@ class StretchedPictureTest(ProgramTest):
         d.key("Return")
         wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
 
-    def test_shrunk_white_dots_on_black_show_white(self):
-        path = os.path.join(self.desktop.tmp, "dots.gif")
+    def show(self, name, is_white):
+        path = os.path.join(self.desktop.tmp, name)
         with open(path, "wb") as f:
-            f.write(dots_gif())
+            f.write(two_colour_gif(is_white))
         self.open_file(path)
-        # The control's rows above the button, which lies over it.
-        rows = 44
-        want = [[(255, 255, 255) if white(4 * x, 4 * y) else (0, 0, 0) for x in range(103)]
-                for y in range(rows)]
 
-        def shown():
-            left, top = self.desktop.position(self.gif)
-            return self.desktop.screenshot().region(left, top, 103, rows)
+    def shown(self, rows):
+        left, top = self.desktop.position(self.gif)
+        return self.desktop.screenshot().region(left, top, 103, rows)
 
-        def matches():
-            got = shown()
-            return got if got == want else None
-
+    def wait_for(self, rows, fits, what):
+        """Waits until every pixel of the control's top rows fits."""
         try:
-            wait_until(matches, "the dots shrunk onto the screen")
+            wait_until(lambda: all(fits(x, y, p) for y, row in enumerate(self.shown(rows))
+                                   for x, p in enumerate(row)), what)
         except AssertionError:
-            got = shown()
-            bad = [(x, y, got[y][x], want[y][x]) for y in range(rows) for x in range(103)
-                   if got[y][x] != want[y][x]]
+            got = self.shown(rows)
+            bad = [(x, y, got[y][x]) for y in range(rows) for x in range(103)
+                   if not fits(x, y, got[y][x])]
             self.fail(f"{len(bad)} pixels differ, first {bad[:5]}")
-        self.assertGreater(sum(row.count((255, 255, 255)) for row in want), 500)
+
+    # The control's rows above the button, which lies over it.
+    ROWS = 44
+
+    def test_shrunk_white_dots_on_black_show_their_share_of_grey(self):
+        self.show("dots.gif", white)
+        # The mean of 16 pixels of 0 or 255, rounded; within 1 for the
+        # weights' rounding.
+        want = [[(255 * sum(white(4 * x + i, 4 * y + j) for i in range(4) for j in range(4))
+                  + 8) // 16 for x in range(103)] for y in range(self.ROWS)]
+
+        def fits(x, y, p):
+            return all(abs(c - want[y][x]) <= 1 for c in p)
+
+        self.wait_for(self.ROWS, fits, "the dots shrunk onto the screen")
+        self.assertGreater(sum(v not in (0, 255) for row in want for v in row), 3000)
+        self.assertProgramRunning()
+
+    def test_a_checkerboard_shrunk_four_to_one_is_mid_grey(self):
+        self.show("checker.gif", checker)
+        self.wait_for(self.ROWS, lambda x, y, p: all(abs(c - 128) <= 8 for c in p),
+                      "the checkerboard mid-grey on the screen")
         self.assertProgramRunning()
 
 

@@ -3,6 +3,10 @@
 // opaque and the transparent painting paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "platform/gdi/memory_budget.h"
 #include "tests/gif_control/control_harness.h"
 
@@ -33,9 +37,53 @@ GifRecipe Pattern(int width, int height, bool transparent) {
 
 enum class Mode { kAt, kTile, kStretch };
 
+// Source pixels of control pixel i along a stretched axis with their
+// weights: the area it covers where the axis shrinks, the one pixel
+// floor(i * source / destination) where it grows.
+std::vector<std::pair<int, double>> Taps(int i, int destination, int source) {
+  if (source <= destination) return {{i * source / destination, 1.0}};
+  std::vector<std::pair<int, double>> taps;
+  const double from = static_cast<double>(i) * source / destination;
+  const double to = static_cast<double>(i + 1) * source / destination;
+  for (int j = static_cast<int>(from); j < to; ++j)
+    taps.push_back({j, std::min(to, j + 1.0) - std::max(from, static_cast<double>(j))});
+  return taps;
+}
+
+// Control pixel (x, y) of `pic` stretched over the control: the mean of its
+// area flattened over the form's colour, each channel rounded.
+std::uint32_t StretchedPixel(const Raster& pic, int width, int height, int x, int y) {
+  double sum[3] = {}, total = 0;
+  for (const auto& [sy, wy] : Taps(y, height, pic.height)) {
+    for (const auto& [sx, wx] : Taps(x, width, pic.width)) {
+      const std::uint32_t p = pic.at(sx, sy) == kClear ? kForm : pic.at(sx, sy);
+      for (int c = 0; c < 3; ++c) sum[c] += wx * wy * ((p >> (8 * c)) & 0xFF);
+      total += wx * wy;
+    }
+  }
+  std::uint32_t p = 0;
+  for (int c = 0; c < 3; ++c)
+    p |= static_cast<std::uint32_t>(std::lround(sum[c] / total)) << (8 * c);
+  return p;
+}
+
+// Like Diff, but channels within 1 of each other count as equal.
+std::string NearDiff(const Raster& got, const Raster& want) {
+  Raster close = got;
+  for (std::size_t i = 0; i < got.px.size() && i < want.px.size(); ++i) {
+    bool near = true;
+    for (int c = 0; c < 3; ++c) {
+      near = near && std::abs(static_cast<int>((got.px[i] >> (8 * c)) & 0xFF) -
+                              static_cast<int>((want.px[i] >> (8 * c)) & 0xFF)) <= 1;
+    }
+    if (near) close.px[i] = want.px[i];
+  }
+  return Diff(close, want);
+}
+
 // The control's pixels expected for a composite `pic` placed at (ox, oy),
-// tiled from (0, 0), or stretched over the control by nearest neighbour (one
-// source pixel for each destination pixel), over the form's colour.
+// tiled from (0, 0), or stretched over the control (StretchedPixel), over
+// the form's colour.
 Raster Expected(const Raster& pic, int width, int height, Mode mode, int ox, int oy) {
   Raster r{width, height, {}};
   for (int y = 0; y < height; ++y) {
@@ -44,8 +92,8 @@ Raster Expected(const Raster& pic, int width, int height, Mode mode, int ox, int
       if (mode == Mode::kTile) {
         x0 = x % pic.width, x1 = x0 + 1, y0 = y % pic.height, y1 = y0 + 1;
       } else if (mode == Mode::kStretch) {
-        x0 = x * pic.width / width, x1 = x0 + 1;
-        y0 = y * pic.height / height, y1 = y0 + 1;
+        r.px.push_back(StretchedPixel(pic, width, height, x, y));
+        continue;
       }
       if (x0 < 0 || y0 < 0 || x0 >= pic.width || y0 >= pic.height) {
         r.px.push_back(kForm);
@@ -102,7 +150,11 @@ TEST(PaintingPlacement, OptionPrecedenceOnBothPaths) {
       h.Pump();
       EXPECT_EQ(h.gif->FStretching, c.mode == Mode::kStretch);
       const Raster want = Expected(Composite(*h.gif), c.width, c.height, c.mode, c.ox, c.oy);
-      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      if (c.mode == Mode::kStretch) {
+        EXPECT_EQ(NearDiff(h.ControlPixels(), want), "");
+      } else {
+        EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      }
       // Nothing is drawn outside the control.
       EXPECT_EQ(Diff(Surface(*h.form, c.width, 0, 1, c.height + 1),
                      Raster{1, c.height + 1, std::vector<std::uint32_t>(c.height + 1, kForm)}),
@@ -113,10 +165,10 @@ TEST(PaintingPlacement, OptionPrecedenceOnBothPaths) {
 
 // One-pixel white dots on black (and, in the transparent variant, clear
 // pixels), shrunk 4:1 over the 103 x 70 control: each destination pixel shows
-// the one source pixel it samples, from image and mask alike, on the path
+// the mean of its 4 x 4 source pixels flattened over the form, on the path
 // that keeps the stretched picture, and on the stretch straight onto the
 // canvas when no scratch can be made for it.
-TEST(PaintingPlacement, AShrunkPictureShowsTheSourcePixelsItSamples) {
+TEST(PaintingPlacement, AShrunkPictureShowsTheMeanOfEachArea) {
   constexpr int kWidth = 103 * 4, kHeight = 70 * 4;
   constexpr std::uint32_t kWhite = 0xFFFFFF;
   for (bool transparent : {false, true}) {
@@ -142,19 +194,28 @@ TEST(PaintingPlacement, AShrunkPictureShowsTheSourcePixelsItSamples) {
       h.Pump();
       if (!scratch) gdi::SetMemoryLimitForTesting(limit);
       Raster want{103, 70, {}};
-      int white = 0;
+      int grey = 0;
       for (int y = 0; y < 70; ++y) {
         for (int x = 0; x < 103; ++x) {
-          const std::uint8_t i = index(x * 4, y * 4);
-          want.px.push_back(i == 1 ? kWhite : i == 2 ? kForm : 0);
-          white += i == 1;
+          int sum[3] = {};
+          for (int sy = 4 * y; sy < 4 * y + 4; ++sy) {
+            for (int sx = 4 * x; sx < 4 * x + 4; ++sx) {
+              const std::uint8_t i = index(sx, sy);
+              const std::uint32_t p = i == 1 ? kWhite : i == 2 ? kForm : 0;
+              for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+            }
+          }
+          std::uint32_t p = 0;  // the mean of 16, rounded half up
+          for (int c = 0; c < 3; ++c) p |= static_cast<std::uint32_t>((sum[c] + 8) / 16) << (8 * c);
+          want.px.push_back(p);
+          grey += p != 0 && p != kWhite && p != kForm;
         }
       }
-      ASSERT_GT(white, 1000);
-      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      ASSERT_GT(grey, 5000);
+      EXPECT_EQ(NearDiff(h.ControlPixels(), want), "");
       // A tick's repaint shows the same.
       h.gif->Repaint();
-      EXPECT_EQ(Diff(h.ControlPixels(), want), "");
+      EXPECT_EQ(NearDiff(h.ControlPixels(), want), "");
     }
   }
 }

@@ -62,7 +62,10 @@ Raster PlainPaint(const Harness& h) {
     const HBITMAP old = SelectObject(scratch, bitmap);
     SetStretchBltMode(scratch, COLORONCOLOR);
     BitBlt(scratch, 0, 0, w, hh, g.FBackDC, x, y, SRCCOPY);
-    if (g.FStretching) {
+    if (g.FStretching && (iw > w || ih > hh)) {
+      // Shrunk: mask and image averaged together over the background.
+      gdi::MaskedAverageBlt(scratch, 0, 0, w, hh, g.FMaskDC, g.FImageDC, 0, 0, iw, ih);
+    } else if (g.FStretching) {
       StretchBlt(scratch, 0, 0, w, hh, g.FMaskDC, 0, 0, iw, ih, SRCAND);
       StretchBlt(scratch, 0, 0, w, hh, g.FImageDC, 0, 0, iw, ih, SRCINVERT);
     } else if (g.Tile()) {
@@ -81,7 +84,8 @@ Raster PlainPaint(const Harness& h) {
     DeleteDC(scratch);
   } else if (draw) {
     if (g.FStretching) {
-      SetStretchBltMode(canvas, COLORONCOLOR);
+      // Shrunk, each pixel the mean of its area; enlarged, one source pixel.
+      SetStretchBltMode(canvas, iw > width || ih > height ? HALFTONE : COLORONCOLOR);
       StretchBlt(canvas, 0, 0, width, height, g.FImageDC, 0, 0, iw, ih, SRCCOPY);
     } else if (g.Tile()) {
       for (int row = 0; iw > 0 && ih > 0 && row < height / ih + 1; ++row)
