@@ -103,5 +103,30 @@ TEST_P(SaveUnders, HoldOnlyWhatTheyRestoreAndRestoreAsAComposition) {
 INSTANTIATE_TEST_SUITE_P(Chains, SaveUnders,
                          testing::Values(ChainCase{false, 0}, ChainCase{true, 2}));
 
+// Over a composite that holds its first frame's indices, the copy keeps a
+// byte a pixel too.
+TEST(SaveUnders, OverAnIndexedCompositeKeepAByteAPixel) {
+  GifRecipe r{64, 48, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, std::nullopt, {}};
+  FrameRecipe backdrop = SolidFrame(0, 0, 64, 48, 2);
+  for (std::size_t i = 0; i < backdrop.pixels.size(); i += 5) backdrop.pixels[i] = 3;
+  backdrop.disposal = 1;
+  FrameRecipe over = SolidFrame(8, 4, 40, 30, 1);
+  over.disposal = 3;
+  r.frames = {backdrop, over};
+  Harness h;
+  ASSERT_TRUE(h.Load(r));
+  TGIFImage& g = *h.gif;
+  // (Reading the composite would make it 32-bit.)
+  ASSERT_TRUE(gdi::HoldsIndices(gdi::CurrentBitmap(g.FImageDC)));
+  Raster before{64, 48, {}};
+  for (const std::uint8_t index : backdrop.pixels) before.px.push_back(r.globalPalette[index]);
+  g.DisposeFrame(1);
+  g.FCurrentFrame = 2;
+  g.DrawCurrentFrame();
+  EXPECT_TRUE(gdi::HoldsIndices(g.Frame(2)->FSavedBitmap->Handle()));
+  g.DisposeFrame(2);
+  EXPECT_EQ(Diff(Composite(g), before), "");
+}
+
 }  // namespace
 }  // namespace gif_test
