@@ -61,7 +61,7 @@ test-tsan: deps
 	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DVANTOREL_QT=OFF -DVANTOREL_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target reader_tests writer_tests gif_control_tests \
-	  gifframes
+	  gifframes gifrecode
 	for t in reader writer gif_control; do \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	    ctest --test-dir build-tsan/tests/$$t --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) || exit 1; \

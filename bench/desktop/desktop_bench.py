@@ -66,8 +66,11 @@ def frame_rate(path):
 class Player:
     """One player on its own desktop; measures it and the X server."""
 
-    def __init__(self, build, kind, path):
+    def __init__(self, build, kind, path, wait_playing=True):
         self.build, self.kind, self.path = build, kind, path
+        # A file whose frames all look alike on the gadget (or like the
+        # desktop under it) cannot be seen shown or playing.
+        self.wait_playing = wait_playing
         self.desktop = Desktop(window_manager=True).start()
         self.proc = None
 
@@ -81,10 +84,11 @@ class Player:
             self.proc = d.start_program()
             d.wait_window("Form2")
             if self.path:
-                open_in_program(d, self.path)
+                open_in_program(d, self.path, self.wait_playing)
                 choose(d, ANIMATE)
                 first = picture(d)
-                wait_until(lambda: picture(d) != first, "the animation playing")
+                if self.wait_playing:
+                    wait_until(lambda: picture(d) != first, "the animation playing")
         elif self.kind == "QMovie":
             self.proc = self._spawn([os.path.join(self.build, "bench", "desktop", "qmovie_gadget"),
                                      self.path])
@@ -141,13 +145,14 @@ def choose(d, row):
     wait_until(lambda: not menus(), "the menu closed")
 
 
-def open_in_program(d, path):
+def open_in_program(d, path, shown=True):
     choose(d, OPEN)
     wait_until(lambda: d.windows_named("OPEN A GIF FILE"), "the open dialog")
     d.type(path)
     d.key("Return")
     wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
-    wait_until(lambda: any(p != TEAL for p in picture(d)), "the picture shown")
+    if shown:
+        wait_until(lambda: any(p != TEAL for p in picture(d)), "the picture shown")
     d.pointer(SCREEN[0] // 2, 100)  # no hover, no tooltip
 
 

@@ -11,7 +11,9 @@ played a while, and broken down by what holds the pages.
 DIR holds pan-640x480x100.gif (bench/make-inputs DIR makes it); without it
 the corpus's muybridge.gif is the only row. --files F... adds a row for each
 file (tests/data/sparse/*.gif: tiny files that ask for huge pictures); the
-peak column is the process's VmHWM, the most it held while it ran. --maps prints every mapping of
+peak column is the process's VmHWM, the most it held while it ran; "menu s"
+the seconds the program's menu took, after the playing, to open and stop
+the animation. --maps prints every mapping of
 more than 256 KiB resident of the last round.
 
 Library pages that another process on the machine maps too count in RSS
@@ -34,7 +36,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from desktop_bench import ANIMATE, CORPUS, Player, choose  # noqa: E402
+from desktop_bench import ANIMATE, CORPUS, STOP, Player, choose  # noqa: E402
 
 KINDS = ("ours", "QMovie")
 CATEGORIES = ("heap", "arenas", "stacks", "anon", "shm", "gpu", "libs", "fonts", "other files")
@@ -126,12 +128,19 @@ def breakdown(pid):
             "private": private, "shared_libs": shared_libs}
 
 
-def measure(build, kind, path, seconds):
-    player = Player(build, kind, path)
+def measure(build, kind, path, seconds, wait_playing=True):
+    player = Player(build, kind, path, wait_playing)
     try:
         player.start()  # ours: the file opened through the dialog, seen playing
         time.sleep(seconds)
-        return breakdown(player.proc.pid)
+        result = breakdown(player.proc.pid)
+        result["menu"] = 0.0
+        if kind == "ours":
+            # The menu still answers: open it and stop the animation.
+            t0 = time.monotonic()
+            choose(player.desktop, STOP)
+            result["menu"] = time.monotonic() - t0
+        return result
     finally:
         player.stop()
 
@@ -158,7 +167,8 @@ def main():
     pan = os.path.join(args.gifs, "pan-640x480x100.gif") if args.gifs else ""
     if pan and os.path.exists(pan):
         rows = [("pan-640x480x100", pan)] + rows
-    rows += [(os.path.splitext(os.path.basename(f))[0], os.path.abspath(f)) for f in args.files]
+    files = [(os.path.splitext(os.path.basename(f))[0], os.path.abspath(f)) for f in args.files]
+    rows += files
 
     results = {}
     for rnd in range(args.rounds):
@@ -166,14 +176,14 @@ def main():
             kind = KINDS[(i + rnd) % len(KINDS)]
             for name, path in rows:
                 results.setdefault((name, kind), []).append(
-                    measure(build, kind, path, args.seconds))
+                    measure(build, kind, path, args.seconds, (name, path) not in files))
 
     mib = lambda kib: kib / 1024
     print(f"Resident MiB after {args.seconds:g} s playing, median of {args.rounds} rounds "
           "(breakdown: the median round)\n")
-    print("| row | player | RSS | peak | threads | " + " | ".join(CATEGORIES) +
+    print("| row | player | RSS | peak | menu s | threads | " + " | ".join(CATEGORIES) +
           " | ratio | PSS | private | libs shared |")
-    print("|---|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|---|---|---|")
+    print("|---|---|---|---|---|---|" + "---|" * len(CATEGORIES) + "---|---|---|---|")
     for name, _ in rows:
         medians = {}
         for kind in KINDS:
@@ -184,7 +194,7 @@ def main():
             ratio = r["rss"] / medians["QMovie"]["rss"]
             cells = " | ".join(f"{mib(r['sums'][c]):.1f}" for c in CATEGORIES)
             print(f"| {name} | {kind} | {mib(r['rss']):.1f} | {mib(r['peak']):.1f} | "
-                  f"{r['threads']} | {cells} | "
+                  f"{r['menu']:.2f} | {r['threads']} | {cells} | "
                   f"{ratio:.2f} | {mib(r['pss']):.1f} | {mib(r['private']):.1f} | "
                   f"{mib(r['shared_libs']):.1f} |")
     print("\nLargest libraries resident (MiB), first row:")
