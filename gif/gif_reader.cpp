@@ -111,7 +111,8 @@ constexpr std::size_t kInline = std::numeric_limits<std::size_t>::max();
 // bitmaps on this thread, in frame order.
 class TLoad final : public gif::TWalkSink {
  public:
-  explicit TLoad(TGIFImage& image) : image_(image) {}
+  // `end`: the end of the stream's data.
+  TLoad(TGIFImage& image, const std::uint8_t* end) : image_(image), end_(end), read_(end) {}
 
   void Screen(const gif::TScreen& screen) override;
   void LoopCount(std::uint16_t count) override { image_.FLoopCount = count; }
@@ -132,6 +133,8 @@ class TLoad final : public gif::TWalkSink {
   void PostBatch();
 
   TGIFImage& image_;
+  const std::uint8_t* const end_;
+  const std::uint8_t* read_;  // the end of the last image's data
   std::int32_t screenWidth_ = 0;
   std::int32_t screenHeight_ = 0;
   // The logical image as far as the frames read so far reach, for the
@@ -139,15 +142,16 @@ class TLoad final : public gif::TWalkSink {
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
   // Frames read but not yet made, oldest first, the last of them in
-  // `unposted_`, not handed over yet; declared before the pool, so that the
-  // workers are joined before the buffers they write go, also when the load
-  // fails.
+  // `unposted_`, not handed over yet; declared before the pool, so that its
+  // jobs are done or dropped before the buffers they write go, also when the
+  // load fails.
   std::deque<TInFlight> inFlight_;
   gif::TFrameBatch<TInFlight> unposted_;
   std::uint64_t inFlightPixels_ = 0;
   std::uint64_t readPixels_ = 0;
   const std::uint64_t threadsFrom_ = gif::ThreadsFrom();
-  // Made once the frames read reach threadsFrom_ pixels.
+  // Made once the frames read reach threadsFrom_ pixels (with the default
+  // count, while kThreadsForBytes of data are still to come).
   std::optional<gif::TWorkerPool> pool_;
   // In flight: a few frames a thread, or more while they are small.
   gif::TWindow window_{1};
@@ -155,7 +159,8 @@ class TLoad final : public gif::TWalkSink {
 
 void TLoad::PostBatch() {
   if (unposted_.Size() == 0) return;
-  if (!pool_ && readPixels_ >= threadsFrom_) {
+  if (!pool_ && readPixels_ >= threadsFrom_ &&
+      (threadsFrom_ == 0 || static_cast<std::size_t>(end_ - read_) >= gif::kThreadsForBytes)) {
     pool_.emplace();
     window_ = gif::TWindow(pool_->Slots());
   }
@@ -220,6 +225,7 @@ void TLoad::Image(const gif::TImageRecord& record) {
   TFrame& frame = *cell->Frame;
   TInFlight& job = inFlight_.emplace_back(&frame, cost.kept - cost.saved);
   frame.BeginRead(record, image_.FGlobalPalette.data(), job.decode);
+  read_ = record.data.data() + record.data.size();
   job.pixels = pixels;
   inFlightPixels_ += pixels;
   readPixels_ += pixels;
@@ -275,7 +281,7 @@ bool TGIFImage::ParseStream() {
     ~EmptyStream() { stream.Clear(); }
   } emptyStream{*FStream};
 
-  TLoad load(*this);
+  TLoad load(*this, FStream->Memory() + FStream->Size());
   if (!gif::WalkStream({FStream->Memory(), FStream->Size()}, load)) return false;
   load.Finish();
 

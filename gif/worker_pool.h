@@ -2,14 +2,15 @@
 // codec jobs on buffers handed to them, never a platform call.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,12 @@ class TWindow {
 // alone than with threads started for it (a fresh process pays for each,
 // and for the system's cross-core work on every unmap after).
 inline constexpr std::uint64_t kThreadsFromPixels = std::uint64_t{1} << 19;
+// With the default count a load also keeps to the calling thread unless at
+// least this many bytes of image data are still to come: on a machine whose
+// cores are all busy, starting a thread, or a thread holding the queue's
+// lock when its core is taken, can hold the caller for milliseconds, which
+// only a long load earns back.
+inline constexpr std::size_t kThreadsForBytes = std::size_t{4} << 20;
 // kThreadsFromPixels, or 0 when SetWorkerCount has chosen the count: a
 // chosen count is used from the first frame on.
 std::uint64_t ThreadsFrom();
@@ -84,9 +91,19 @@ bool WorkerCountChosen();
 
 // Runs posted jobs on threads of its own, started as jobs come (at most
 // `threads` of them), and on the calling thread when it waits for a job no
-// thread has taken yet. With 0 threads every job runs inside Wait, in the
-// order waited for. The destructor drops the jobs not started, waits for the
-// running ones and joins the threads, also when an exception unwinds.
+// thread has taken yet. The threads take the newest job queued, the caller
+// the one it waits for or else the oldest: the caller waits in posting
+// order, so the threads work ahead of it, and it does the jobs it reaches
+// first itself rather than wait for a thread that has no core to run on (on
+// a busy machine a woken thread can wait milliseconds for one). With 0
+// threads every job runs inside Wait, in the order waited for. The
+// destructor drops the jobs not started and waits for the running ones,
+// also when an exception unwinds; it does not wait for the threads to end:
+// they hold only the pool's queue, which they share, and end as soon as
+// they next run (joining them cost a load on busy cores several
+// milliseconds, the time each waited for its core). The threads run as
+// batch work: woken or started, they never take the core from the thread
+// that woke them, which has the frames to finish in order.
 class TWorkerPool {
  public:
   // A job gets the slot it runs in: 0 for the calling thread, 1 .. threads
@@ -107,35 +124,54 @@ class TWorkerPool {
   // threw.
   void Wait(std::size_t ticket);
   // The last job is posted: the threads end as soon as none is left for
-  // them, while the caller still has its own work, so that the destructor
-  // finds them ended. (A job posted later runs inside Wait.)
+  // them, while the caller still has its own work. (A job posted later runs
+  // inside Wait.)
   void Close();
 
  private:
   enum class TState { kQueued, kRunning, kDone };
   struct TEntry {
+    explicit TEntry(TJob j) : job(std::move(j)) {}
     TJob job;
-    TState state = TState::kQueued;
+    // Changed under the lock; kDone also read without it by a caller that
+    // spins for a job a thread runs.
+    std::atomic<TState> state{TState::kQueued};
     std::exception_ptr error;
   };
+  // The queue, shared by the pool and its threads, which may outlive it.
+  struct TQueue {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::condition_variable finished;
+    std::deque<TEntry> entries;  // by ticket; elements never move
+    std::size_t next = 0;        // entries before it are taken
+    std::size_t newest = 0;      // entries from it on are taken
+    int idle = 0;                // threads waiting for a job
+    int woken = 0;               // of them, woken and not yet running
+    int running = 0;             // jobs running on the threads
+    bool stop = false;
+    bool closed = false;
 
-  void Run(TEntry& entry, int slot);
-  void Work(int slot);
-  // Whether a queued job waits for an idle thread that nobody wakes yet;
-  // if so, the caller wakes one (once the lock is let go).
-  bool WakeOne();
+    // Moves next and newest past the taken entries at either end.
+    void Normalize();
+    // The newest queued job, for a thread; null when none is.
+    TEntry* TakeNewest();
+    // Whether a queued job waits for an idle thread that nobody wakes yet;
+    // if so, the caller wakes one (once the lock is let go).
+    bool WakeOne();
+    void Work(int slot);
+  };
 
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::condition_variable finished_;
-  std::deque<TEntry> entries_;  // by ticket; elements never move
-  std::size_t next_ = 0;        // entries before it are taken
-  int idle_ = 0;                // threads waiting for a job
-  int woken_ = 0;               // of them, woken and not yet running
-  bool stop_ = false;
-  bool closed_ = false;
+  static void Run(TEntry& entry, int slot);
+  // A thread of its own for `slot`, detached; false when none can be had.
+  bool StartThread(int slot);
+  // Spins a little for a job that a thread runs, since a caller that sleeps
+  // may wait long for its core once woken; true once it is done.
+  static bool SpinUntilDone(const TEntry& entry);
+
+  std::shared_ptr<TQueue> queue_;
   int maxThreads_;
-  std::vector<std::thread> threads_;
+  int started_ = 0;
 };
 
 }  // namespace gif

@@ -1,22 +1,36 @@
 // Whole loads and EncodeGIF with the frames spread over the cores the
-// process may use (taskset sets them), beside the same on one thread and
+// process may use (taskset sets them; a load with the default count, as the
+// program runs it), beside the same on one thread and
 // giflib's DGifSlurp and EGif writer, in the same run, timings interleaved.
-// Prints median milliseconds and giflib's time over ours.
+// Prints median milliseconds (the mean with --busy) and giflib's time over
+// ours.
 //
 //   cores_bench BENCH_GIF_DIR [--min-time=SECONDS] [--only=TEXT] [--load|--encode]
+//               [--busy]
 //
 // --only keeps the inputs whose name holds TEXT; --load or --encode times
 // that alone (with the figures of the other left 0); --ours times only ours
-// on every core: for a profile.
+// on every core: for a profile. --busy runs a busy-loop process pinned on
+// each of the cores, as on a desktop whose other programs keep every core
+// working: the threads then get a share of a core and wait for it when
+// woken.
 //
 // BENCH_GIF_DIR holds the output of bench/make-inputs.
 #include <gif_lib.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,21 +58,65 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runs each step in turn until every one has had minTime, at least 5 times.
-std::vector<double> Interleaved(const std::vector<std::function<void()>>& steps, double minTime) {
+// Runs each step in turn until every one has had minTime, at least 5 times,
+// in an order shuffled each round, so that no step always follows the same
+// other (giflib's frees leave malloc's heap to the step after it). Gives
+// each step's median, or its mean when `mean`: on busy cores a run takes
+// its share of a core in slices, and whether a short one is cut by the
+// other process's slice depends on its phase, which a median locks onto.
+std::vector<double> Interleaved(const std::vector<std::function<void()>>& steps, double minTime,
+                                bool mean) {
   std::vector<std::vector<double>> times(steps.size());
   std::vector<double> spent(steps.size(), 0);
-  for (int round = 0; round < 200; ++round) {
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+  std::vector<std::size_t> order(steps.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::minstd_rand shuffle(1);
+  for (int round = 0; round < 1000; ++round) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (std::size_t i : order) {
       times[i].push_back(Ms(steps[i]));
       spent[i] += times[i].back();
     }
     if (round >= 4 && *std::min_element(spent.begin(), spent.end()) >= minTime * 1000) break;
   }
-  std::vector<double> medians;
-  for (auto& t : times) medians.push_back(Median(t));
-  return medians;
+  std::vector<double> figures;
+  for (std::size_t i = 0; i < times.size(); ++i)
+    figures.push_back(mean ? spent[i] / static_cast<double>(times[i].size()) : Median(times[i]));
+  return figures;
 }
+
+// One busy-loop process pinned on each CPU of the affinity, ended with the
+// object (or with this process).
+class TBusyCores {
+ public:
+  TBusyCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &set)) continue;
+      const pid_t child = fork();
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        for (;;) __asm__ volatile("" ::: "memory");
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~TBusyCores() {
+    for (pid_t child : children_) kill(child, SIGKILL);
+    for (pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  TBusyCores(const TBusyCores&) = delete;
+  TBusyCores& operator=(const TBusyCores&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
 
 }  // namespace
 
@@ -69,12 +127,15 @@ int main(int argc, char** argv) {
   bool loads = true;
   bool encodes = true;
   bool oursOnly = false;
+  bool busy = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--min-time=", 0) == 0) {
       minTime = std::atof(a.c_str() + 11);
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
+    } else if (a == "--busy") {
+      busy = true;
     } else if (a == "--ours") {
       oursOnly = true;
     } else if (a == "--load") {
@@ -103,7 +164,10 @@ int main(int argc, char** argv) {
   auto* writer = vcl::Create<TGIFImage>(form);
 
   const int cores = gif::WorkerCount();
-  std::printf("cores %d (the process's affinity)\n", cores);
+  std::optional<TBusyCores> busyCores;
+  if (busy) busyCores.emplace();
+  std::printf("cores %d (the process's affinity)%s\n", cores,
+              busy ? ", a busy-loop process pinned on each" : "");
   std::printf("%-22s %8s %8s %8s %7s %7s | %8s %8s %8s %7s %7s\n", "", "load", "load", "giflib",
               "giflib/", "1 thr/", "encode", "encode", "giflib", "giflib/", "1 thr/");
   std::printf("%-22s %8s %8s %8s %7s %7s | %8s %8s %8s %7s %7s\n", "input", "ms", "1 thr", "ms",
@@ -126,9 +190,12 @@ int main(int argc, char** argv) {
       if (g == nullptr || DGifSlurp(g) != GIF_OK) std::fprintf(stderr, "giflib failed\n");
       if (g) DGifCloseFile(g, &err);
     };
-    std::vector<std::function<void()>> loadSteps{[&] { load(cores); }};
+    // The load as the program runs it: the default count, whose threads
+    // start once the frames read are worth them.
+    std::vector<std::function<void()>> loadSteps{[&] { load(0); }};
     if (!oursOnly) loadSteps.insert(loadSteps.end(), {[&] { load(1); }, slurp});
-    std::vector<double> loadTimes = loads ? Interleaved(loadSteps, minTime) : std::vector<double>{};
+    std::vector<double> loadTimes =
+        loads ? Interleaved(loadSteps, minTime, busy) : std::vector<double>{};
     loadTimes.resize(3, 0.0);
 
     // Written with one table when the source had only a global one.
@@ -161,7 +228,7 @@ int main(int argc, char** argv) {
           encodeSteps.end(),
           {[&] { encode(1); }, [&] { encode_gif_bench::GiflibWrite(*peer, theirs); }});
     std::vector<double> encodeTimes =
-        encodes ? Interleaved(encodeSteps, minTime) : std::vector<double>{};
+        encodes ? Interleaved(encodeSteps, minTime, busy) : std::vector<double>{};
     encodeTimes.resize(3, 0.0);
     std::printf("%-22s %8.1f %8.1f %8.1f %7.2f %7.2f | %8.1f %8.1f %8.1f %7.2f %7.2f\n",
                 name.c_str(), loadTimes[0], loadTimes[1], loadTimes[2], loadTimes[2] / loadTimes[0],
