@@ -5,8 +5,9 @@
 // bytes (refilled untimed before each run), then the animation's own steps,
 // DisposeFrame and DrawCurrentFrame, for every frame.
 //
-//   compose_bench [BENCH_GIF_DIR] [--rounds=N] [--only=TEXT] [--min-ms=MS]
+//   compose_bench [BENCH_GIF_DIR] [--rounds=N] [--only=TEXT] [--min-ms=MS] [--ours]
 //
+// --ours times ours alone (for a profile).
 // Files: the corpus, the first 256 frames of gifplayer-muybridge (the
 // control reads 256) and the inputs of bench/make-inputs in BENCH_GIF_DIR
 // (or VANTOREL_BENCH_GIFS). Each round runs every decoder in turn, each
@@ -146,12 +147,15 @@ int main(int argc, char** argv) {
   int rounds = 7;
   double minMs = 20;
   std::string only;
+  bool oursOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) {
       rounds = std::max(1, std::atoi(a.c_str() + 9));
     } else if (a.rfind("--min-ms=", 0) == 0) {
       minMs = std::atof(a.c_str() + 9);
+    } else if (a == "--ours") {
+      oursOnly = true;
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
     } else {
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
 
   vcl::TApplicationScope scope(std::make_unique<headless::THeadlessBackend>());
   TOurs ours;
-  const std::vector<TPeer> peers = Peers();
+  const std::vector<TPeer> peers = oursOnly ? std::vector<TPeer>{} : Peers();
   const bool haveWuffs =
       std::any_of(peers.begin(), peers.end(), [](const TPeer& p) { return p.name == "wuffs"; });
   if (!haveWuffs)
