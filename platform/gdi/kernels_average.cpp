@@ -62,7 +62,8 @@ GDI_KERNEL GDI_NO_JAM void WeighRowsKernel(std::uint16_t* __restrict v,
 
 // The four channels of pixel i times 2^22: pairs of source pixels' channels
 // interleaved and multiplied by their pair of weights in one multiply-add
-// (channels below 2^15, a weight below 2^15 unless it is the only one).
+// (channels below 2^15, a weight below 2^15 unless it is the only one; an
+// odd count's last pairs with a 0 weight and the pixel after it).
 GDI_INLINE __m128i Weigh(const std::uint16_t* v, const AreaColumns& c, std::size_t i) {
   const std::uint16_t* p = v + 4 * static_cast<std::size_t>(c.first[i] - c.origin);
   const std::uint16_t* w = c.weights + c.at[i];
@@ -73,15 +74,11 @@ GDI_INLINE __m128i Weigh(const std::uint16_t* v, const AreaColumns& c, std::size
   };
   if (n == 1) return _mm_slli_epi32(_mm_unpacklo_epi16(pixel(0), zero), 15);
   __m128i sum = zero;
-  std::uint32_t j = 0;
-  for (; j + 2 <= n; j += 2) {
+  for (std::uint32_t j = 0; j < n; j += 2) {
+    std::int32_t pair;  // w[j] in the low half, w[j + 1] in the high
+    std::memcpy(&pair, w + j, 4);
     const __m128i both = _mm_unpacklo_epi16(pixel(j), pixel(j + 1));
-    const __m128i pair = _mm_set1_epi32(static_cast<int>(w[j] | std::uint32_t{w[j + 1]} << 16));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(both, pair));
-  }
-  if (j < n) {
-    const __m128i one = _mm_unpacklo_epi16(pixel(j), zero);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(one, _mm_set1_epi32(w[j])));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(both, _mm_set1_epi32(pair)));
   }
   return sum;
 }
@@ -98,18 +95,27 @@ GDI_KERNEL void AverageColumnsKernel(std::uint32_t* __restrict d, const std::uin
 
 GDI_KERNEL void BlendColumnsKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
                                    const AreaColumns& c) {
-  constexpr std::uint64_t kOne = 255ull << 22;  // all covered
+  constexpr std::uint32_t kOne = 1u << 22;  // all covered, and the sums' unit
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(1 << 21);
+  const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
   for (std::size_t i = 0; i < c.n; ++i) {
-    alignas(16) std::uint32_t sum[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sum), Weigh(v, c, i));
-    const std::uint64_t keep = kOne - std::min<std::uint64_t>(sum[3], kOne);
-    std::uint32_t out = 0;
-    for (unsigned ch = 0; ch < 3; ++ch) {
-      const std::uint64_t under = (d[i] >> (8 * ch)) & 0xFF;
-      const std::uint64_t q = (255ull * sum[ch] + keep * under + kOne / 2) / kOne;
-      out |= static_cast<std::uint32_t>(std::min<std::uint64_t>(q, 255)) << (8 * ch);
-    }
-    d[i] = out;
+    const __m128i sum = Weigh(v, c, i);
+    // The coverage's sum is 255 times the coverage in units of 2^-22; what
+    // shows of the destination is the rest, in units of 2^-15 for the
+    // multiply-add (at most 2^-15 of a level off).
+    const auto alpha = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 3)));
+    const std::uint32_t keep = kOne - std::min(alpha / 255, kOne);
+    const std::uint32_t keep15 = std::min<std::uint32_t>((keep + 64) >> 7, 32767);
+    // The destination's channels as 32-bit lanes, each times the share kept.
+    const __m128i under = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d[i])), zero), zero);
+    const __m128i kept =
+        _mm_slli_epi32(_mm_madd_epi16(under, _mm_set1_epi32(static_cast<int>(keep15))), 7);
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(sum, kept), half), 22);
+    const __m128i words = _mm_packs_epi32(q, q);
+    const __m128i pixel = _mm_and_si128(_mm_packus_epi16(words, words), colours);
+    d[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixel));
   }
 }
 

@@ -18,8 +18,9 @@ void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uin
 
 // The columns of destination pixels [0, n): pixel i weighs the pixels
 // first[i] .. first[i] + count[i] - 1 of a weighed row with
-// weights[at[i] ...] (summing to 2^15); the weighed row starts at pixel
-// `origin`.
+// weights[at[i] ...] (summing to 2^15, of more than one an even number, a
+// 0 last after an odd count, whose pixel past the span is read); the
+// weighed row starts at pixel `origin`.
 struct AreaColumns {
   std::int32_t origin;
   const std::int32_t* first;

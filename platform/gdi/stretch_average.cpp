@@ -15,82 +15,150 @@ namespace {
 
 namespace kernels = gdi::kernels;
 
-bool BuildAreaAxes(StretchScratch& scratch, std::int64_t left, std::int64_t top, std::int64_t width,
-                   std::int64_t height, const Box& box, std::int64_t sLeft, std::int64_t sTop,
-                   std::int64_t sWidth, std::int64_t sHeight, int sBitmapWidth, int sBitmapHeight) {
-  BuildAreaAxis(scratch.areaCols,
-                {left, width, box.left, box.right, sLeft, sWidth, sBitmapWidth, true});
-  BuildAreaAxis(scratch.areaRows,
-                {top, height, box.top, box.bottom, sTop, sHeight, sBitmapHeight, true});
-  return scratch.areaCols.Size() != 0 && scratch.areaRows.Size() != 0;
+// The drawn part [from, to) of an area map.
+struct AreaRange {
+  const AreaAxis* axis = nullptr;
+  std::size_t from = 0, to = 0;
+  std::size_t Size() const { return to - from; }
+  std::int64_t Begin() const { return axis->begin + static_cast<std::int64_t>(from); }
+  std::int32_t First(std::size_t k) const { return axis->first[from + k]; }
+  std::uint32_t Count(std::size_t k) const { return axis->count[from + k]; }
+  const std::uint16_t* Weights(std::size_t k) const {
+    return axis->weights.data() + axis->at[from + k];
+  }
+  std::int32_t SourceBegin() const { return First(0); }
+  std::int32_t SourceEnd() const {
+    return First(Size() - 1) + static_cast<std::int32_t>(Count(Size() - 1));
+  }
+};
+
+// Maps of a whole axis up to this many destination pixels, so that a
+// paint's changing clip reuses them; longer ones of the drawn range alone.
+constexpr std::int64_t kWholeAxis = 1 << 14;
+
+AreaRange BuildAreaRange(AreaAxis& map, std::int64_t d0, std::int64_t dExt, std::int64_t lo,
+                         std::int64_t hi, std::int64_t s0, std::int64_t sExt, std::int64_t sSize) {
+  const bool whole = dExt <= kWholeAxis;
+  BuildAreaAxis(map, {d0, dExt, whole ? d0 : lo, whole ? d0 + dExt : hi, s0, sExt, sSize, true});
+  AreaRange range{&map, 0, 0};
+  const auto size = static_cast<std::int64_t>(map.Size());
+  const std::int64_t from = std::clamp<std::int64_t>(lo - map.begin, 0, size);
+  const std::int64_t to = std::clamp<std::int64_t>(hi - map.begin, from, size);
+  range.from = static_cast<std::size_t>(from);
+  range.to = static_cast<std::size_t>(to);
+  return range;
 }
 
-// The drawn rows, each from its source rows as `source(y, slot)` gives them
-// (colour pixels of the columns the map reads, slot < the most rows one
-// destination row weighs), weighed, then `finish(r, rowsAlike, weighed,
-// columns)`: consecutive rows that take the same one source row (growing)
-// come as one.
+struct AreaRanges {
+  AreaRange cols, rows;
+  bool Empty() const { return cols.Size() == 0 || rows.Size() == 0; }
+};
+
+AreaRanges BuildAreaAxes(StretchScratch& scratch, std::int64_t left, std::int64_t top,
+                         std::int64_t width, std::int64_t height, const Box& box,
+                         std::int64_t sLeft, std::int64_t sTop, std::int64_t sWidth,
+                         std::int64_t sHeight, int sBitmapWidth, int sBitmapHeight) {
+  return {BuildAreaRange(scratch.areaCols, left, width, box.left, box.right, sLeft, sWidth,
+                         sBitmapWidth),
+          BuildAreaRange(scratch.areaRows, top, height, box.top, box.bottom, sTop, sHeight,
+                         sBitmapHeight)};
+}
+
+// The drawn rows, each from its source rows as `source(y)` gives them
+// (colour pixels of the columns the map reads), weighed, then `finish(r,
+// rowsAlike, weighed, columns)` (r from 0 at the first drawn row):
+// consecutive rows that take the same one source row (growing) come as one.
 template <class Source, class Finish>
-void AverageRows(StretchScratch& scratch, Source source, Finish finish) {
-  const AreaAxis& cols = scratch.areaCols;
-  const AreaAxis& rows = scratch.areaRows;
+void AverageRows(StretchScratch& scratch, const AreaRanges& area, Source source, Finish finish) {
+  const AreaRange& cols = area.cols;
+  const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();
   const auto bytes = 4 * static_cast<std::size_t>(cols.SourceEnd() - x0);
-  if (scratch.weighed.size() < bytes) scratch.weighed.resize(bytes);
-  const kernels::AreaColumns columns{
-      x0, cols.first.data(), cols.count.data(), cols.at.data(), cols.weights.data(), cols.Size()};
+  // A pixel past the end: pairs of weights may pair the last with a 0.
+  if (scratch.weighed.size() < bytes + 4) scratch.weighed.resize(bytes + 4);
+  const AreaAxis& c = *cols.axis;
+  const kernels::AreaColumns columns{x0,
+                                     c.first.data() + cols.from,
+                                     c.count.data() + cols.from,
+                                     c.at.data() + cols.from,
+                                     c.weights.data(),
+                                     cols.Size()};
   for (std::size_t r = 0; r < rows.Size();) {
     std::size_t same = r + 1;
-    if (rows.count[r] == 1) {
-      while (same < rows.Size() && rows.count[same] == 1 && rows.first[same] == rows.first[r])
+    if (rows.Count(r) == 1) {
+      while (same < rows.Size() && rows.Count(same) == 1 && rows.First(same) == rows.First(r))
         ++same;
     }
     scratch.sources.clear();
-    for (std::uint32_t k = 0; k < rows.count[r]; ++k) {
-      scratch.sources.push_back(source(rows.first[r] + static_cast<std::int32_t>(k), k));
+    for (std::uint32_t k = 0; k < rows.Count(r); ++k) {
+      scratch.sources.push_back(source(rows.First(r) + static_cast<std::int32_t>(k)));
     }
-    kernels::WeighRows(scratch.weighed.data(), scratch.sources.data(),
-                       rows.weights.data() + rows.at[r], rows.count[r], bytes);
+    kernels::WeighRows(scratch.weighed.data(), scratch.sources.data(), rows.Weights(r),
+                       rows.Count(r), bytes);
     finish(r, same - r, scratch.weighed.data(), columns);
     r = same;
   }
 }
 
-// Room for the colour rows of the columns the map reads, as many as one
-// destination row weighs at most; its rows of `width` pixels.
-std::uint32_t* SourceRows(StretchScratch& scratch, std::size_t width) {
-  const auto& counts = scratch.areaRows.count;
-  const std::size_t most = *std::max_element(counts.begin(), counts.end());
-  if (scratch.areaSources.size() < most * width) scratch.areaSources.resize(most * width);
-  return scratch.areaSources.data();
-}
+// The colour rows of the columns the map reads, made once each: a ring of
+// one more row than a destination row weighs at most, so that the row two
+// destination rows share is kept for the second.
+class MadeRows {
+ public:
+  MadeRows(StretchScratch& scratch, const AreaRange& rows, std::size_t width) : width_(width) {
+    for (std::size_t r = 0; r < rows.Size(); ++r)
+      ring_ = std::max<std::size_t>(ring_, rows.Count(r));
+    ++ring_;
+    if (scratch.areaSources.size() < ring_ * width) scratch.areaSources.resize(ring_ * width);
+    rows_ = scratch.areaSources.data();
+    held_.assign(ring_, -1);
+  }
+  // Row y, made by make(y, row) unless it is held.
+  template <class Make>
+  const std::uint8_t* Row(std::int32_t y, Make make) {
+    const std::size_t slot = static_cast<std::size_t>(y) % ring_;
+    std::uint32_t* row = rows_ + slot * width_;
+    if (held_[slot] != y) {
+      make(y, row);
+      held_[slot] = y;
+    }
+    return reinterpret_cast<const std::uint8_t*>(row);
+  }
+
+ private:
+  std::size_t width_;
+  std::size_t ring_ = 0;
+  std::uint32_t* rows_ = nullptr;
+  std::vector<std::int32_t> held_;
+};
 
 }  // namespace
 
 void StretchAveraged(const StretchCall& call, StretchScratch& scratch) {
   const Bitmap& sb = call.sb;
-  if (!BuildAreaAxes(scratch, call.left, call.top, call.width, call.height, call.box, call.sLeft,
-                     call.sTop, call.sWidth, call.sHeight, sb.width, sb.height)) {
-    return;
-  }
-  const AreaAxis& cols = scratch.areaCols;
-  const AreaAxis& rows = scratch.areaRows;
+  const AreaRanges area =
+      BuildAreaAxes(scratch, call.left, call.top, call.width, call.height, call.box, call.sLeft,
+                    call.sTop, call.sWidth, call.sHeight, sb.width, sb.height);
+  if (area.Empty()) return;
+  const AreaRange& cols = area.cols;
+  const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();
   const auto width = static_cast<std::size_t>(cols.SourceEnd() - x0);
   // A stretch within one bitmap reads from a copy of the source rows.
   std::optional<RowsCopy> copy;
   if (&sb == &call.db) copy.emplace(sb, rows.SourceBegin(), rows.SourceEnd());
-  std::uint32_t* looked = sb.Indexed() ? SourceRows(scratch, width) : nullptr;
+  std::optional<MadeRows> looked;
   std::optional<kernels::IndexLookup> lookup;
   if (sb.Indexed()) {
+    looked.emplace(scratch, rows, width);
     lookup.emplace(sb.table->data(), width,
                    width * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
   }
-  auto source = [&](std::int32_t y, std::uint32_t slot) -> const std::uint8_t* {
+  auto source = [&](std::int32_t y) -> const std::uint8_t* {
     if (sb.Indexed()) {
-      std::uint32_t* row = looked + slot * width;
-      lookup->Row(row, sb.Row(y) + x0, width);
-      return reinterpret_cast<const std::uint8_t*>(row);
+      return looked->Row(y, [&](std::int32_t yy, std::uint32_t* row) {
+        lookup->Row(row, sb.Row(yy) + x0, width);
+      });
     }
     return (copy ? copy->Row(y) : sb.Row(y)) + 4 * static_cast<std::size_t>(x0);
   };
@@ -98,14 +166,15 @@ void StretchAveraged(const StretchCall& call, StretchScratch& scratch) {
   if (scratch.stretched.size() < n) scratch.stretched.resize(n);
   std::uint32_t* out = scratch.stretched.data();
   const RowBlitter blitter = call.Blitter(32);
-  const auto dx = static_cast<std::size_t>(cols.begin);
-  AverageRows(scratch, source,
+  const auto dx = static_cast<std::size_t>(cols.Begin());
+  AverageRows(scratch, area, source,
               [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
                   const kernels::AreaColumns& columns) {
                 kernels::AverageColumns(out, weighed, columns);
-                blitter.Rows({call.DestinationRow(rows, r), call.db.stride,
-                              reinterpret_cast<const std::uint8_t*>(out), 0, alike},
-                             dx, 4 * n, 0, n);
+                blitter.Rows(
+                    {call.db.Row(static_cast<int>(rows.Begin() + static_cast<std::int64_t>(r))),
+                     call.db.stride, reinterpret_cast<const std::uint8_t*>(out), 0, alike},
+                    dx, 4 * n, 0, n);
               });
 }
 
@@ -144,44 +213,44 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
   const Box box = Intersect({left, top, left + width, top + height}, DeviceClip(*target.dc));
   if (box.Empty()) return TRUE;
   StretchScratch& scratch = Scratch();
-  if (!BuildAreaAxes(scratch, left, top, width, height, box, std::int64_t{sx} + m.dc->origin.x,
-                     std::int64_t{sy} + m.dc->origin.y, swidth, sheight, cb.width, cb.height)) {
-    return TRUE;
-  }
+  const AreaRanges area =
+      BuildAreaAxes(scratch, left, top, width, height, box, std::int64_t{sx} + m.dc->origin.x,
+                    std::int64_t{sy} + m.dc->origin.y, swidth, sheight, cb.width, cb.height);
+  if (area.Empty()) return TRUE;
   if (!MakeDirect(db)) return FALSE;
   ++db.version;
-  const AreaAxis& cols = scratch.areaCols;
-  const AreaAxis& rows = scratch.areaRows;
+  const AreaRange& cols = area.cols;
+  const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();
   const auto span = static_cast<std::size_t>(cols.SourceEnd() - x0);
-  std::uint32_t* made = SourceRows(scratch, span);
+  MadeRows made(scratch, rows, span);
   std::optional<kernels::IndexLookup> lookup;
   if (cb.Indexed()) {
     lookup.emplace(cb.table->data(), span,
                    span * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
   }
   // The picture's colours, and its opacity (the mask's 0) in the top byte.
-  auto source = [&](std::int32_t yy, std::uint32_t slot) -> const std::uint8_t* {
-    std::uint32_t* row = made + slot * span;
-    if (cb.Indexed()) {
-      lookup->Row(row, cb.Row(yy) + x0, span);
-    } else {
-      std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
-    }
-    kernels::ExpandMonoRop(kernels::Rop::kOr,
-                           {reinterpret_cast<std::uint8_t*>(row), 0, mb.Row(yy), 0, 1}, 0,
-                           mb.stride, static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
-    return reinterpret_cast<const std::uint8_t*>(row);
+  auto source = [&](std::int32_t y) -> const std::uint8_t* {
+    return made.Row(y, [&](std::int32_t yy, std::uint32_t* row) {
+      if (cb.Indexed()) {
+        lookup->Row(row, cb.Row(yy) + x0, span);
+      } else {
+        std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
+      }
+      kernels::ExpandMonoRop(kernels::Rop::kOr,
+                             {reinterpret_cast<std::uint8_t*>(row), 0, mb.Row(yy), 0, 1}, 0,
+                             mb.stride, static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
+    });
   };
-  const auto dx = static_cast<std::size_t>(cols.begin);
-  AverageRows(scratch, source,
+  const auto dx = static_cast<std::size_t>(cols.Begin());
+  AverageRows(scratch, area, source,
               [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
                   const kernels::AreaColumns& columns) {
                 for (std::size_t k = 0; k < alike; ++k) {
-                  kernels::BlendColumns(reinterpret_cast<std::uint32_t*>(db.Row(static_cast<int>(
-                                            rows.begin + static_cast<std::int64_t>(r + k)))) +
-                                            dx,
-                                        weighed, columns);
+                  const auto y = rows.Begin() + static_cast<std::int64_t>(r + k);
+                  kernels::BlendColumns(
+                      reinterpret_cast<std::uint32_t*>(db.Row(static_cast<int>(y))) + dx, weighed,
+                      columns);
                 }
               });
   return TRUE;

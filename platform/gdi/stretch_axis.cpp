@@ -106,6 +106,8 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
       map.count.back() = 1;
       map.weights.resize(map.at.back());
       map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
+    } else if (map.count.back() % 2 != 0) {
+      map.weights.push_back(0);  // the kernels take weights in pairs
     }
   }
 }

@@ -54,10 +54,12 @@ inline constexpr std::uint32_t kAreaUnit = 1u << 15;
 struct AreaAxis {
   std::optional<AxisKey> key;
   std::int64_t begin = 0;
-  std::vector<std::int32_t> first;     // per drawn pixel: its first source pixel
-  std::vector<std::uint32_t> count;    // how many source pixels it weighs
-  std::vector<std::uint32_t> at;       // where its weights start in `weights`
-  std::vector<std::uint16_t> weights;  // each drawn pixel's sum to kAreaUnit
+  std::vector<std::int32_t> first;   // per drawn pixel: its first source pixel
+  std::vector<std::uint32_t> count;  // how many source pixels it weighs
+  std::vector<std::uint32_t> at;     // where its weights start in `weights`
+  // Each drawn pixel's, summing to kAreaUnit; of more than one, an even
+  // number (a 0 after an odd count).
+  std::vector<std::uint16_t> weights;
   std::size_t Size() const { return first.size(); }
   std::int32_t SourceBegin() const { return first.front(); }
   std::int32_t SourceEnd() const { return first.back() + static_cast<std::int32_t>(count.back()); }

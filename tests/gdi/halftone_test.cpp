@@ -277,6 +277,26 @@ TEST_F(Halftone, OperationsMonoAndGrowingAsTheOtherModes) {
   }
 }
 
+// Clipping never changes the mapping, also where an axis is too long to be
+// mapped whole (only its drawn part is).
+TEST_F(Halftone, AClipShowsWhatTheWholeStretchShows) {
+  std::mt19937 rng(56);
+  for (int dw : {300, 20000}) {
+    MemoryBitmap s(3 * dw + 7, 9, 32), whole(dw, 3, 32), clipped(dw, 3, 32);
+    FillPicture(s.bitmap(), s.width(), s.height(), rng);
+    for (HDC dc : {whole.dc(), clipped.dc()}) SetStretchBltMode(dc, HALFTONE);
+    ASSERT_TRUE(StretchBlt(whole.dc(), 0, 0, dw, 3, s.dc(), 1, 0, 3 * dw + 5, 9, SRCCOPY));
+    for (int left : {0, dw / 3, dw - 7}) {
+      SelectClipRgn(clipped.dc(), nullptr);
+      IntersectClipRect(clipped.dc(), left, 1, left + 7, 3);
+      ASSERT_TRUE(StretchBlt(clipped.dc(), 0, 0, dw, 3, s.dc(), 1, 0, 3 * dw + 5, 9, SRCCOPY));
+      for (int y = 1; y < 3; ++y)
+        for (int x = left; x < left + 7; ++x)
+          ASSERT_EQ(GetPixel(clipped.bitmap(), x, y), GetPixel(whole.bitmap(), x, y)) << dw;
+    }
+  }
+}
+
 TEST_F(Halftone, AOnePixelCheckerboardShrunkFourToOneIsMidGrey) {
   MemoryBitmap s(16, 16, 32), d(4, 4, 32);
   for (int y = 0; y < 16; ++y)
