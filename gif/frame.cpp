@@ -122,10 +122,14 @@ BITMAPINFOHEADER TopDownHeader(int width, int height, WORD bitCount, int stride,
 // pixels (pixels the data never reached hold 0, raw codes above the indices
 // their low byte; neither is transparent). Only those exceptions take the
 // blit, which leaves the picture at 32 bits a pixel instead of one byte.
+// `maskExact`: the decoder found no exception, so the scan of the indices
+// is spared.
 TBlacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
-                      int maskStride, int width, int height, std::uint8_t transparent) {
+                      int maskStride, int width, int height, std::uint8_t transparent,
+                      bool maskExact = false) {
   const std::size_t bits = MaskBits(mask, static_cast<std::size_t>(maskStride) * height);
   if (bits == 0) return TBlacken::kNothing;
+  if (maskExact) return TBlacken::kByTable;
   return PixelsOfIndex(indices, stride8, width, height, transparent) == bits ? TBlacken::kByTable
                                                                              : TBlacken::kByBlit;
 }
@@ -145,12 +149,14 @@ TFrame::~TFrame() {
 
 int TFrame::Decompress(const std::uint8_t*& position, const std::uint8_t* end,
                        std::uint8_t* indexBuffer, std::uint8_t* maskBits, int stride8,
-                       int maskStride) {
+                       int maskStride, gif::DecodeFacts* facts) {
   const gif::DecodeParams params{FWidth, FHeight, FInterlaced, FTransparent, FTransparentIndex};
   const auto rows = static_cast<std::size_t>(FHeight);
   std::span<std::uint8_t> indices(indexBuffer, indexBuffer ? rows * stride8 : 0);
   std::span<std::uint8_t> mask(maskBits, maskBits ? rows * maskStride : 0);
-  return gif::Decompress(position, end, params, indices, stride8, mask, maskStride);
+  if (facts == nullptr)
+    return gif::Decompress(position, end, params, indices, stride8, mask, maskStride);
+  return gif::Decompress(position, end, params, indices, stride8, mask, maskStride, *facts);
 }
 
 bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,
@@ -211,12 +217,13 @@ void TFrame::BeginRead(const gif::TImageRecord& image, const std::uint8_t* globa
 void TFrameDecode::Run() {
   const std::uint8_t* position = data.data();
   // Quirk "damaged-lzw-kept": whatever the data decodes to stays.
+  gif::DecodeFacts facts;
   frame->Decompress(position, data.data() + data.size(), indices.data(),
-                    frame->FTransparent ? maskBits.data() : nullptr, stride8, maskStride);
+                    frame->FTransparent ? maskBits.data() : nullptr, stride8, maskStride, &facts);
   const TFrame& f = *frame;
   blacken = f.FTransparent && f.FWidth > 0 && f.FHeight > 0
                 ? HowToBlacken(indices.data(), stride8, maskBits.data(), maskStride, f.FWidth,
-                               f.FHeight, f.FTransparentIndex)
+                               f.FHeight, f.FTransparentIndex, facts.maskExact)
                 : TBlacken::kNothing;
 }
 

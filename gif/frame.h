@@ -50,7 +50,7 @@ class TFrame : public vcl::TObject {
   // position after the data's block terminator. `end` bounds every read.
   virtual int Decompress(const std::uint8_t*& position, const std::uint8_t* end,
                          std::uint8_t* indexBuffer, std::uint8_t* maskBits, int stride8,
-                         int maskStride);
+                         int maskStride, gif::DecodeFacts* facts = nullptr);
   // Reads the image descriptor, the local colour table and the image data
   // at `position`, applying the six graphic-control bytes; leaves the
   // position after the data's terminator. False when no image starts there

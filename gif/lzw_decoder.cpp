@@ -198,6 +198,10 @@ class Decoder {
   }
 
   const std::uint8_t* EndPosition() { return reader_.SkipToTerminator(); }
+  // Only the exact path writes values other than a literal's (raw codes
+  // above the literals, values past a byte); the fast path's mask bits come
+  // from the bytes it wrote. The exact path ran once suffix_ is ready.
+  bool MaskExact() const { return !suffixReady_ && (done_ || transparentIndex_ != 0); }
 
  private:
   int Run();
@@ -646,6 +650,14 @@ void Decoder::FlushMask() {
 int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodeParams& p,
                std::span<std::uint8_t> indices, int stride8, std::span<std::uint8_t> mask,
                int maskStride) {
+  DecodeFacts facts;
+  return Decompress(pos, end, p, indices, stride8, mask, maskStride, facts);
+}
+
+int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodeParams& p,
+               std::span<std::uint8_t> indices, int stride8, std::span<std::uint8_t> mask,
+               int maskStride, DecodeFacts& facts) {
+  facts = {};
   const bool hasPixels = p.width > 0 && p.height > 0;
   if (hasPixels) {
     const auto rows = static_cast<std::size_t>(p.height);
@@ -675,6 +687,7 @@ int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodePa
   // stay (the rest keep their zeros).
   Decoder decoder(p, indices, stride8, mask, maskStride, codeSize, pos, end);
   const int result = decoder.Decode();
+  facts.maskExact = decoder.MaskExact();
   pos = decoder.EndPosition();
   return result;
 }

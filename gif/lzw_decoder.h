@@ -18,6 +18,15 @@ struct DecodeParams {
 inline constexpr int kEndCode = -2;    // the end code ended the data
 inline constexpr int kDataEnded = -1;  // the data ran out first, or the frame was not decoded
 
+// What a decoding found beside its result.
+struct DecodeFacts {
+  // The mask marks every pixel whose byte is the transparent index and no
+  // other: no value of 256 or more was written (whose low byte could be
+  // it), and every pixel was reached or the index is not 0 (the zeros of
+  // pixels not reached are then no such byte). False when it cannot tell.
+  bool maskExact = false;
+};
+
 // pos: on the LZW minimum code size byte; end: one past the last byte of the file in memory.
 // indices: height rows of stride8 bytes, zero-filled by the caller; mask: height rows of
 // maskStride bytes (first pixel in bit 7), zero-filled, or empty when !transparent (then never
@@ -31,5 +40,9 @@ inline constexpr int kDataEnded = -1;  // the data ran out first, or the frame w
 int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodeParams& p,
                std::span<std::uint8_t> indices, int stride8, std::span<std::uint8_t> mask,
                int maskStride);
+// The same, telling what the decoding found.
+int Decompress(const std::uint8_t*& pos, const std::uint8_t* end, const DecodeParams& p,
+               std::span<std::uint8_t> indices, int stride8, std::span<std::uint8_t> mask,
+               int maskStride, DecodeFacts& facts);
 
 }  // namespace gif

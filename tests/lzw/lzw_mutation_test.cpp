@@ -39,10 +39,39 @@ std::vector<std::size_t> LengthBytes(const std::vector<std::uint8_t>& d) {
   return at;
 }
 
+// Where the decoder says its mask is exact (the load then blackens through
+// the colour table without a scan), a mask bit is set for exactly the
+// pixels that hold the transparent index; tried with index 0 too, whose
+// unreached pixels are the exception.
+void ExpectMaskExactWhereSaid(const Sample& s, const std::string& what) {
+  for (const int index : {0, int{s.params.transparentIndex} | 1}) {
+    gif::DecodeParams p = s.params;
+    p.transparent = true;
+    p.transparentIndex = static_cast<std::uint8_t>(index);
+    const int stride8 = Stride8(p.width);
+    const int maskStride = MaskStride(p.width);
+    const auto rows = static_cast<std::size_t>(p.height);
+    std::vector<std::uint8_t> indices(rows * stride8), mask(rows * maskStride);
+    const std::uint8_t* pos = s.data.data();
+    gif::DecodeFacts facts;
+    gif::Decompress(pos, s.data.data() + s.data.size(), p, indices, stride8, mask, maskStride,
+                    facts);
+    if (!facts.maskExact) continue;
+    for (std::size_t y = 0; y < rows; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const bool marked = (mask[y * maskStride + x / 8] >> (7 - x % 8)) & 1;
+        ASSERT_EQ(marked, indices[y * stride8 + x] == index)
+            << what << ", index " << index << ", pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 void ExpectSame(const Sample& s, const std::string& what) {
   const Result fast = RunFast(s.data, 0, s.params);
   const Result oracle = RunOracle(s.data, 0, s.params);
   ASSERT_EQ(fast, oracle) << what;
+  ExpectMaskExactWhereSaid(s, what);
 }
 
 TEST(LzwMutation, DamagedCorpusFramesMatchReference) {
