@@ -10,7 +10,9 @@ endif()
 set(program ${PREFIX}/bin/vantorel)
 set(entry ${PREFIX}/share/applications/vantorel.desktop)
 set(icons ${PREFIX}/share/icons/hicolor)
-foreach(path ${program} ${entry} ${icons}/scalable/apps/vantorel.svg)
+foreach(path ${program} ${entry} ${icons}/scalable/apps/vantorel.svg
+             ${PREFIX}/share/man/man1/vantorel.1.gz ${PREFIX}/share/doc/vantorel/copyright
+             ${PREFIX}/share/doc/vantorel/changelog.gz)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -23,6 +25,11 @@ foreach(wanted "[Desktop Entry]" "Type=Application" "Name=Vantorel" "Exec=vantor
     message(FATAL_ERROR "${entry} lacks ${wanted}")
   endif()
 endforeach()
+# The words a menu's search finds it by.
+list(FILTER lines INCLUDE REGEX "^Keywords=.*GIF;")
+if(NOT lines)
+  message(FATAL_ERROR "${entry} has no Keywords= naming GIF")
+endif()
 
 # Every theme size is a PNG whose header gives that size.
 foreach(size 16 22 24 32 48 64 128 256)

@@ -1,0 +1,20 @@
+# Runs lintian on the package that install_package built: no error and no
+# warning may be reported. Skipped, saying so, where lintian is missing.
+cmake_minimum_required(VERSION 3.25)
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(STATUS "SKIPPED: lintian is not installed (./scripts/install-deps deb installs it)")
+  return()
+endif()
+file(GLOB packages ${PACKAGE_DIR}/vantorel_*.deb)
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "no single vantorel package in ${PACKAGE_DIR}: ${packages}")
+endif()
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning --display-info ${packages}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" reported "${output}")
+if(result OR reported)
+  message(FATAL_ERROR "lintian (status ${result}):\n${output}${errors}")
+endif()
+message(STATUS "lintian: no error and no warning on ${packages}\n${output}")
