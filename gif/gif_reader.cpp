@@ -64,8 +64,14 @@ FrameCost CostOf(std::uint64_t width, std::uint64_t height, bool transparent, bo
 // live, and the frames with the composite of the size reached so far must
 // fit once the earlier file's composite is gone. Either would fail later,
 // after the decoding work.
+// The earlier file's composite, which the new one replaces.
+struct TOldComposite {
+  std::uint64_t image = 0;
+  std::uint64_t mask = 0;
+};
+
 bool Fits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
-          bool transparent, HDC oldImage, HDC oldMask) {
+          bool transparent, const TOldComposite& old) {
   const auto image =
       static_cast<std::int64_t>(BitmapBytes(imageWidth, imageHeight, gdi::BitmapKind::kColor));
   const auto mask = transparent ? static_cast<std::int64_t>(BitmapBytes(
@@ -74,8 +80,8 @@ bool Fits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageH
   // The old image buffer goes before the new one is made, the old mask
   // buffer only before the new mask.
   const std::int64_t composite =
-      image - static_cast<std::int64_t>(SelectedBitmapBytes(oldImage)) +
-      std::max<std::int64_t>(0, mask - static_cast<std::int64_t>(SelectedBitmapBytes(oldMask)));
+      image - static_cast<std::int64_t>(old.image) +
+      std::max<std::int64_t>(0, mask - static_cast<std::int64_t>(old.mask));
   const std::int64_t beside =
       std::max<std::int64_t>(static_cast<std::int64_t>(frame.working), composite);
   const std::uint64_t bytes =
@@ -85,9 +91,8 @@ bool Fits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageH
 }
 
 void CheckFits(const FrameCost& frame, std::uint64_t imageWidth, std::uint64_t imageHeight,
-               bool transparent, HDC oldImage, HDC oldMask) {
-  if (!Fits(frame, imageWidth, imageHeight, transparent, oldImage, oldMask))
-    throw vcl::EOutOfMemory();
+               bool transparent, const TOldComposite& old) {
+  if (!Fits(frame, imageWidth, imageHeight, transparent, old)) throw vcl::EOutOfMemory();
 }
 
 // A frame whose image data a worker decodes.
@@ -141,6 +146,7 @@ class TLoad final : public gif::TWalkSink {
   // memory check before each frame.
   std::int64_t reachedWidth_ = 0;
   std::int64_t reachedHeight_ = 0;
+  TOldComposite old_;
   // Frames read but not yet made, oldest first, the last of them in
   // `unposted_`, not handed over yet; declared before the pool, so that its
   // jobs are done or dropped before the buffers they write go, also when the
@@ -191,7 +197,9 @@ void TLoad::FinishOldest() {
 void TLoad::Screen(const gif::TScreen& screen) {
   screenWidth_ = screen.width;
   screenHeight_ = screen.height;
-  CheckFits({}, screenWidth_, screenHeight_, false, image_.FImageDC, image_.FMaskDC);
+  // Taken once: the earlier composite stays until the frames are read.
+  old_ = {SelectedBitmapBytes(image_.FImageDC), SelectedBitmapBytes(image_.FMaskDC)};
+  CheckFits({}, screenWidth_, screenHeight_, false, old_);
   reachedWidth_ = screenWidth_;
   reachedHeight_ = screenHeight_;
   if (screen.colorBits != 0) {
@@ -212,11 +220,13 @@ void TLoad::Image(const gif::TImageRecord& record) {
   // The frames in flight count as made; near the bound fewer are let in,
   // down to none, when the check is that of a frame read on its own.
   const std::uint64_t pixels = std::uint64_t{record.width} * record.height;
-  while (window_.Passed(inFlight_.size(), inFlightPixels_ + pixels) ||
-         (!inFlight_.empty() && !Fits(cost, reachedWidth_, reachedHeight_, anyTransparent,
-                                      image_.FImageDC, image_.FMaskDC)))
+  for (;;) {
+    if (!window_.Passed(inFlight_.size(), inFlightPixels_ + pixels)) {
+      if (Fits(cost, reachedWidth_, reachedHeight_, anyTransparent, old_)) break;
+      if (inFlight_.empty()) throw vcl::EOutOfMemory();
+    }
     FinishOldest();
-  CheckFits(cost, reachedWidth_, reachedHeight_, anyTransparent, image_.FImageDC, image_.FMaskDC);
+  }
   // Quirk "every-image-a-frame": 0-delay images included.
   ++image_.FFrameCount;
   auto& cell = image_.FFrames[image_.FFrameCount - 1];
