@@ -155,7 +155,7 @@ class TLoad final : public gif::TWalkSink {
   gif::TFrameBatch<TInFlight> unposted_;
   std::uint64_t inFlightPixels_ = 0;
   std::uint64_t readPixels_ = 0;
-  const std::uint64_t threadsFrom_ = gif::ThreadsFrom();
+  const std::uint64_t threadsFrom_ = gif::ThreadsFrom(gif::kLoadThreadsFrom);
   // Made once the frames read reach threadsFrom_ pixels (with the default
   // count, while kThreadsForBytes of data are still to come).
   std::optional<gif::TWorkerPool> pool_;

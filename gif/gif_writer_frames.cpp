@@ -1,8 +1,9 @@
-// The writer's frames spread over the workers. Each frame's palette is first
-// built on its own, from an empty one, which is what a table per frame needs
-// and, merged in frame order, gives the first-seen order of one palette for
-// all. The calling thread fetches the pixels, merges, sets the status and
-// writes; workers only build palettes and run the LZW encoder.
+// The writer's frames, spread over the workers when the input pays for
+// threads. Each frame's palette is then first built on its own, from an
+// empty one, which is what a table per frame needs and, merged in frame
+// order, gives the first-seen order of one palette for all (with no thread,
+// see inOrder_). The calling thread fetches the pixels, merges, sets the
+// status and writes; workers only build palettes and run the LZW encoder.
 #include "gif/gif_writer_frames.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ int SlotsFor(const TGIFEncodeInfo& info) {
   std::uint64_t pixels = 0;
   for (int k = 1; k <= info.FrameCount; ++k)
     pixels += Area(*info.Frames[static_cast<std::size_t>(k - 1)]);
-  if (pixels < gif::ThreadsFrom()) return 1;
+  if (pixels < gif::ThreadsFrom(gif::kEncodeThreadsFrom)) return 1;
   return std::max(1, std::min(gif::WorkerCount(), info.FrameCount));
 }
 
@@ -146,6 +147,10 @@ class TParallelWriter {
   // written, straight into the stream.
   const bool inOrder_ = pool_.Slots() == 1;
   bool merging_ = false;
+  // With no thread, the last frame written leaves its index buffer to the
+  // next frame read (as a table per frame reads them, one at a time), and
+  // its bytes stay held until then.
+  gdi::TReservation keptBytes_;
 };
 
 gif::TGIFEncodeState& TParallelWriter::Scratch(int slot) {
@@ -201,18 +206,22 @@ void TParallelWriter::Encode(TFrameWork& w, int colorCount, bool remap, int slot
   s.ColorCount = colorCount;
   s.IndexSizes[1] = w.indices.size();
   s.IndexBufs[1].swap(w.indices);
+  std::vector<std::uint8_t>().swap(w.indices);  // a buffer kept from the frame before
   std::uint8_t status = 0;
   gif::EncodeFrame(s, sink, status);
-  // The indices are done with: give their memory back now.
-  std::vector<std::uint8_t>().swap(s.IndexBufs[1]);
+  // The indices are done with: give their memory back now, or with no
+  // thread keep the buffer for the next frame read (see keptBytes_).
+  if (!inOrder_) std::vector<std::uint8_t>().swap(s.IndexBufs[1]);
 }
 
 // Fetches frame k's pixels. A copy the memory bound refuses while earlier
 // frames are still in flight waits until they are done (false, nothing
-// fetched); refused for the frame written next, it fails as in one thread.
+// fetched); refused for the frame written next, it fails: the bound cannot
+// hold it even alone.
 bool TParallelWriter::Fetch(int k, bool ahead) {
   TFrameWork& w = Work(k);
   try {
+    keptBytes_.Release();  // the kept buffer becomes this frame's
     if (!w.indexBytes.Reserve(w.area)) throw vcl::EOutOfMemory();
     w.readable = FetchPixels(*Input(k).Bitmap, w.pixels);
   } catch (const vcl::EOutOfMemory&) {
@@ -379,7 +388,8 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
   WriteDescriptor(out, f, globalTable ? nullptr : &local);
   if (inOrder_) {
     // Nothing runs beside: the image data goes straight into the stream.
-    Encode(w, globalTable ? colorCount_ : w.colorCount, globalTable, 0, out);
+    Encode(w, globalTable ? colorCount_ : w.colorCount, false, 0, out);
+    keptBytes_ = std::move(w.indexBytes);
   } else {
     pool_.Wait(w.encodeTicket);
     out.Write(w.data);

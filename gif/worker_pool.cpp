@@ -36,8 +36,8 @@ bool WorkerCountChosen() {
   return chosenCount.load(std::memory_order_relaxed) > 0;
 }
 
-std::uint64_t ThreadsFrom() {
-  return WorkerCountChosen() ? 0 : kThreadsFromPixels;
+std::uint64_t ThreadsFrom(std::uint64_t pixels) {
+  return WorkerCountChosen() ? 0 : pixels;
 }
 
 void SetWorkerCount(int count) {

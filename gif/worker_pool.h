@@ -64,19 +64,22 @@ class TWindow {
 };
 
 // With the default worker count, a load or an encode keeps to the calling
-// thread until its frames reach this many pixels: below, it is done sooner
-// alone than with threads started for it (a fresh process pays for each,
-// and for the system's cross-core work on every unmap after).
-inline constexpr std::uint64_t kThreadsFromPixels = std::uint64_t{1} << 19;
+// thread until its frames reach a number of pixels: below, it is done
+// sooner alone than with threads started for it (a fresh process pays for
+// each, and for the system's cross-core work on every unmap after). An
+// encode's is lower, since a pixel costs it several times what it costs a
+// decode: from two batches on, when a thread has a job of its own.
+inline constexpr std::uint64_t kLoadThreadsFrom = std::uint64_t{1} << 19;
+inline constexpr std::uint64_t kEncodeThreadsFrom = 2 * kBatchPixels;
 // With the default count a load also keeps to the calling thread unless at
 // least this many bytes of image data are still to come: on a machine whose
 // cores are all busy, starting a thread, or a thread holding the queue's
 // lock when its core is taken, can hold the caller for milliseconds, which
 // only a long load earns back.
 inline constexpr std::size_t kThreadsForBytes = std::size_t{4} << 20;
-// kThreadsFromPixels, or 0 when SetWorkerCount has chosen the count: a
-// chosen count is used from the first frame on.
-std::uint64_t ThreadsFrom();
+// `pixels`, or 0 when SetWorkerCount has chosen the count: a chosen count
+// is used from the first frame on.
+std::uint64_t ThreadsFrom(std::uint64_t pixels);
 
 // Threads a load or an encode uses, the calling thread included: the CPUs
 // the process may run on (its affinity), at most kMaxWorkers, unless set.

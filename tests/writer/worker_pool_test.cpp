@@ -87,4 +87,31 @@ TEST(WorkerPool, CountIsClampedAndDefaultsToTheAffinity) {
   EXPECT_EQ(gif::WorkerCount(), fallback);
 }
 
+// Small inputs keep to the calling thread only with the default count: a
+// chosen one (the tests' comparisons of counts) is used from the first frame.
+TEST(WorkerPool, OnlyTheDefaultCountWaitsForLargeInputs) {
+  EXPECT_EQ(gif::ThreadsFrom(gif::kLoadThreadsFrom), gif::kLoadThreadsFrom);
+  gif::SetWorkerCount(1);
+  EXPECT_EQ(gif::ThreadsFrom(gif::kEncodeThreadsFrom), 0u);
+  gif::SetWorkerCount(0);
+  EXPECT_EQ(gif::ThreadsFrom(gif::kEncodeThreadsFrom), gif::kEncodeThreadsFrom);
+}
+
+// A batch is posted once its frames reach kBatchPixels, and starts again
+// empty; the window lets in a few frames a slot, more while they are small.
+TEST(WorkerPool, BatchesAndWindowsCountPixels) {
+  std::array<int, 3> frames{};
+  gif::TFrameBatch<int> batch;
+  EXPECT_FALSE(batch.Add(&frames[0], gif::kBatchPixels - 1));
+  EXPECT_TRUE(batch.Add(&frames[1], 1));
+  EXPECT_EQ(batch.Take(), (std::vector<int*>{&frames[0], &frames[1]}));
+  EXPECT_EQ(batch.Size(), 0u);
+  EXPECT_FALSE(batch.Add(&frames[2], 1));
+
+  const gif::TWindow window(3);
+  EXPECT_FALSE(window.Passed(5, std::uint64_t{1} << 40));  // fewer than two frames a slot
+  EXPECT_FALSE(window.Passed(6, 12 * gif::kBatchPixels));
+  EXPECT_TRUE(window.Passed(6, 12 * gif::kBatchPixels + 1));
+}
+
 }  // namespace
