@@ -47,7 +47,9 @@ std::uint8_t* MapBlock(std::size_t bytes, bool huge) {
       (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
   if (head != 0) munmap(start, head);
   munmap(start + head + size, kHugePage - head);
-  if (huge) madvise(start + head, size, MADV_HUGEPAGE);
+  // Not left to the system either way: where it puts every block on huge
+  // pages, a sparse picture would be resident whole again.
+  madvise(start + head, size, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
   return start + head;
 }
 

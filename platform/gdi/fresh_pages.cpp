@@ -8,6 +8,7 @@ namespace gdi::detail {
 namespace {
 
 constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Writable memory for the pages, as a write to each would give it; on a
 // system without the call the drawing faults them in as before.
 #ifndef MADV_POPULATE_WRITE
@@ -27,7 +28,28 @@ void FreshPages::Start(const std::uint8_t* block, std::size_t bytes) {
   bits_.assign((pages + 63) / 64, ~std::uint64_t{0});
   if (pages % 64 != 0) bits_.back() = (std::uint64_t{1} << (pages % 64)) - 1;
   block_ = block;
+  bytes_ = bytes;
+  hugeAligned_ = bytes >= 2 * kHugePage && reinterpret_cast<std::uintptr_t>(block) % kHugePage == 0;
   left_ = pages;
+}
+
+void FreshPages::UseHugePages(std::size_t from, std::size_t to) {
+  // Whole 2 MiB pages only; the block's mapping runs on to one's end.
+  if (to == bytes_) to = (to + kHugePage - 1) / kHugePage * kHugePage;
+  const std::size_t pages = (bytes_ + kPage - 1) / kPage;
+  for (std::size_t at = (from + kHugePage - 1) / kHugePage * kHugePage; at + kHugePage <= to;
+       at += kHugePage) {
+    // Every page of it unwritten: none has memory of its own yet.
+    bool all = true;
+    for (std::size_t w = at / kPage / 64; all && w < (at + kHugePage) / kPage / 64; ++w) {
+      if (w >= bits_.size()) break;
+      const std::uint64_t valid = w == pages / 64 && pages % 64 != 0
+                                      ? (std::uint64_t{1} << (pages % 64)) - 1
+                                      : ~std::uint64_t{0};
+      all = (bits_[w] & valid) == valid;
+    }
+    if (all) madvise(const_cast<std::uint8_t*>(block_) + at, kHugePage, MADV_HUGEPAGE);
+  }
 }
 
 bool FreshPages::AnyIn(std::size_t first, std::size_t last) const {
@@ -43,6 +65,8 @@ bool FreshPages::AnyIn(std::size_t first, std::size_t last) const {
 
 void FreshPages::Clear() {
   block_ = nullptr;
+  bytes_ = 0;
+  hugeAligned_ = false;
   bits_.clear();
   bits_.shrink_to_fit();
   left_ = 0;
@@ -59,6 +83,9 @@ void FreshPages::Prepare(const std::uint8_t* block, std::size_t stride, std::siz
   // Nothing unwritten from the box's first page to its last: the drawings
   // after the first few over the same place stop here.
   if (!AnyIn((top * stride + from) / kPage, ((bottom - 1) * stride + to - 1) / kPage)) return;
+  // Whole rows (but for a mono row's padding): the box's bytes are one run.
+  if (hugeAligned_ && from == 0 && stride - std::min(to, stride) < 4)
+    UseHugePages(top * stride, bottom * stride);
   // Runs of unwritten pages, row by row; a row's pages follow the last
   // row's when the rows are close together.
   std::size_t runFirst = 0;

@@ -2,7 +2,11 @@
 // written yet. A drawing that reads its destination (an AND, an XOR) first
 // maps the system's zero page there, then faults again to write it: two
 // faults a page. Given their memory for writing in one call before the
-// drawing, the pages under a box cost neither.
+// drawing, the pages under a box cost neither. A block of whole 2 MiB pages
+// (the block cache maps drawn-into blocks of 4 MiB and more so, off huge
+// pages) gets huge pages where a drawing covers whole rows over a 2 MiB
+// page none of whose pages is written yet: dense drawings keep one fault
+// per 2 MiB, sparse ones stay sparse.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +31,12 @@ class FreshPages {
   void Clear();
   // Whether any of pages first .. last is unwritten.
   bool AnyIn(std::size_t first, std::size_t last) const;
+  // Marks the unwritten 2 MiB pages wholly in bytes [from, to) for huge
+  // pages.
+  void UseHugePages(std::size_t from, std::size_t to);
   const std::uint8_t* block_ = nullptr;
+  std::size_t bytes_ = 0;
+  bool hugeAligned_ = false;
   std::vector<std::uint64_t> bits_;  // a set bit: that page is unwritten
   std::size_t left_ = 0;
 };
