@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gif/encode_state.h"
@@ -79,8 +80,9 @@ class TParallelWriter {
         count_(info.FrameCount),
         work_(static_cast<std::size_t>(count_) + 1),
         scratch_(static_cast<std::size_t>(SlotsFor(info))),
-        pool_(static_cast<int>(scratch_.size()) - 1),
-        window_(pool_.Slots()) {
+        window_(static_cast<int>(scratch_.size())),
+        inOrder_(scratch_.size() == 1) {
+    if (!inOrder_) pool_.emplace(static_cast<int>(scratch_.size()) - 1);
     for (int k = 1; k <= count_; ++k) {
       TFrameWork& w = Work(k);
       w.input = &Input(k);
@@ -138,14 +140,15 @@ class TParallelWriter {
   // buffers they write go.
   std::vector<TFrameWork> work_;                                // by frame number, 1 .. count
   std::vector<std::unique_ptr<gif::TGIFEncodeState>> scratch_;  // by slot
-  gif::TWorkerPool pool_;
+  std::optional<gif::TWorkerPool> pool_;                        // none without threads
   const gif::TWindow window_;  // the frames fetched ahead of the one written
-  // With no thread, frames are built one at a time in frame order, and
+  // With no thread there is no pool: frames are built one at a time in
+  // frame order as they are waited for, and
   // with one palette each on the palette merged before it, as one walk over
   // all frames would: its colours keep their indices, the look-ups stay
   // warm, and nothing is remapped. Each frame's image data is made as it is
   // written, straight into the stream.
-  const bool inOrder_ = pool_.Slots() == 1;
+  const bool inOrder_;
   bool merging_ = false;
   // With no thread, the last frame written leaves its index buffer to the
   // next frame read (as a table per frame reads them, one at a time), and
@@ -240,7 +243,8 @@ void TParallelWriter::PostBuilds(int last, bool encodeToo) {
   const auto post = [&] {
     if (gathered.Size() == 0) return;
     const std::vector<TFrameWork*> batch = gathered.Take();
-    const std::size_t ticket = pool_.Post([this, batch, encodeToo](int slot) {
+    if (inOrder_) return;  // each built as it is waited for
+    const std::size_t ticket = pool_->Post([this, batch, encodeToo](int slot) {
       for (TFrameWork* w : batch) {
         Build(*w, *w->input, slot);
         if (encodeToo && w->colorCount <= 256) EncodeAside(*w, w->colorCount, false, slot);
@@ -291,7 +295,11 @@ void TParallelWriter::PostWindow(int k, bool encodeToo) {
 void TParallelWriter::WaitBuild(int k) {
   TFrameWork& w = Work(k);
   if (w.built) return;
-  pool_.Wait(w.buildTicket);
+  if (pool_) {
+    pool_->Wait(w.buildTicket);
+  } else {
+    Build(w, *w.input, 0);
+  }
   w.built = true;
   w.pixels = {};  // released here: the layer's memory bound counts it
 }
@@ -302,7 +310,7 @@ void TParallelWriter::PostEncodes(int from, int to, bool remap) {
   const auto post = [&] {
     if (gathered.Size() == 0) return;
     const std::vector<TFrameWork*> batch = gathered.Take();
-    const std::size_t ticket = pool_.Post([this, batch, remap](int slot) {
+    const std::size_t ticket = pool_->Post([this, batch, remap](int slot) {
       for (TFrameWork* w : batch) EncodeAside(*w, w->encodeColors, remap, slot);
     });
     for (TFrameWork* w : batch) w->encodeTicket = ticket;
@@ -391,7 +399,7 @@ void TParallelWriter::WriteFrame(TStreamSink& out, int k, bool globalTable) {
     Encode(w, globalTable ? colorCount_ : w.colorCount, false, 0, out);
     keptBytes_ = std::move(w.indexBytes);
   } else {
-    pool_.Wait(w.encodeTicket);
+    pool_->Wait(w.encodeTicket);
     out.Write(w.data);
     std::vector<std::uint8_t>().swap(w.data);
   }
@@ -405,7 +413,7 @@ bool TParallelWriter::WriteOnePalette(TStreamSink& out, const TScreenSize& scree
   // back: all of them at once, so that the threads never wait for the
   // frames being written (a large first frame would leave them idle).
   PostEncodes(1, count_, true);
-  pool_.Close();
+  if (pool_) pool_->Close();
   for (int k = 1; k <= count_; ++k) WriteFrame(out, k, true);
   return true;
 }
