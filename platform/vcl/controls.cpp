@@ -138,7 +138,7 @@ void TControl::Dispatch(TMessage&) {}
 TCustomForm* TControl::Form() const {
   const TControl* c = this;
   while (c != nullptr) {
-    if (auto* form = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(form);
+    if (const TCustomForm* form = c->AsForm()) return const_cast<TCustomForm*>(form);
     c = c->parent_;
   }
   return nullptr;
@@ -146,8 +146,7 @@ TCustomForm* TControl::Form() const {
 
 POINT TControl::FormOrigin() const {
   std::int64_t x = 0, y = 0;
-  for (const TControl* c = this; c != nullptr && dynamic_cast<const TCustomForm*>(c) == nullptr;
-       c = c->parent_) {
+  for (const TControl* c = this; c != nullptr && c->AsForm() == nullptr; c = c->parent_) {
     x += c->left_;
     y += c->top_;
   }

@@ -99,6 +99,10 @@ class TControl : public TComponent {
 
   // The top-level form the control lies on (itself for a form), or null.
   TCustomForm* Form() const;
+  // This control as a form; null for any other control. A virtual call, not
+  // a dynamic_cast: the walk up to the form runs on every canvas handle and
+  // invalidation, and a cast compares type names.
+  virtual const TCustomForm* AsForm() const { return nullptr; }
   // Origin of the control in its form's client coordinates.
   POINT FormOrigin() const;
   // Screen position of a client point.
