@@ -60,6 +60,10 @@ class IndexLookup {
   void Row(std::uint32_t* d, const std::uint8_t* s, std::size_t n) const {
     LookupRow(d, s, n, lut_, planes_);
   }
+  // The same as planes of `stride` bytes (LookupPlanarRow).
+  void PlanarRow(std::uint8_t* d, std::size_t stride, const std::uint8_t* s, std::size_t n) const {
+    LookupPlanarRow(d, stride, s, n, lut_, planes_);
+  }
   const LutPlanes* Planes() const { return planes_; }
 
  private:

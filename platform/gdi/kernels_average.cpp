@@ -9,7 +9,13 @@
 
 #include "platform/gdi/simd.h"
 
+#include <atomic>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#else
 #include <emmintrin.h>
+#endif
 
 namespace gdi::kernels {
 namespace {
@@ -60,6 +66,13 @@ GDI_KERNEL GDI_NO_JAM void WeighRowsKernel(std::uint16_t* __restrict v,
   }
 }
 
+// The pixel rounded from its four sums (units of 2^-22).
+GDI_INLINE std::uint32_t Rounded(__m128i sum) {
+  const __m128i q = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 21)), 22);
+  const __m128i words = _mm_packs_epi32(q, q);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
 // The four channels of pixel i times 2^22: pairs of source pixels' channels
 // interleaved and multiplied by their pair of weights in one multiply-add
 // (channels below 2^15, a weight below 2^15 unless it is the only one; an
@@ -85,52 +98,181 @@ GDI_INLINE __m128i Weigh(const std::uint16_t* v, const AreaColumns& c, std::size
 
 GDI_KERNEL void AverageColumnsKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
                                      const AreaColumns& c) {
-  const __m128i half = _mm_set1_epi32(1 << 21);
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Rounded(Weigh(v, c, i));
+}
+
+// Four taps a step: blue and green in one multiply-add, red in another,
+// each pair of taps summed into a 32-bit lane, the pairs added at the end.
+GDI_KERNEL void AveragePlanesKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
+                                    std::size_t stride, const AreaColumns& c) {
+  const __m128i zero = _mm_setzero_si128();
+  auto four = [](const std::uint16_t* p) GDI_INLINE_LAMBDA {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  };
   for (std::size_t i = 0; i < c.n; ++i) {
-    const __m128i q = _mm_srli_epi32(_mm_add_epi32(Weigh(v, c, i), half), 22);
-    const __m128i words = _mm_packs_epi32(q, q);
-    d[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    const std::uint16_t* b = v + (c.first[i] - c.origin);
+    const std::uint16_t* g = b + stride;
+    const std::uint16_t* r = g + stride;
+    const std::uint32_t n = c.count[i];
+    __m128i sum;
+    if (n == 1) {
+      sum = _mm_slli_epi32(_mm_set_epi32(0, r[0], g[0], b[0]), 15);
+    } else {
+      const std::uint16_t* w = c.quads + c.quadAt[i];
+      __m128i bg = zero, red = zero;
+      for (std::uint32_t j = 0; j < n; j += 4, w += 8) {
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+        bg = _mm_add_epi32(bg,
+                           _mm_madd_epi16(_mm_unpacklo_epi64(four(b + j), four(g + j)), weights));
+        red = _mm_add_epi32(red, _mm_madd_epi16(four(r + j), weights));
+      }
+      // Blue, blue, green, green and red, red, 0, 0 into blue, green, red, 0.
+      const __m128 x = _mm_castsi128_ps(bg), y = _mm_castsi128_ps(red);
+      sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    d[i] = Rounded(sum);
   }
+}
+
+// average + (1 - coverage) * under from a masked picture's weighed sums.
+GDI_INLINE std::uint32_t Blend(__m128i sum, std::uint32_t under) {
+  constexpr std::uint32_t kOne = 1u << 22;  // all covered, and the sums' unit
+  // The coverage's sum is 255 times the coverage in units of 2^-22; what
+  // shows of the destination is the rest, in units of 2^-15 for the
+  // multiply-add (at most 2^-15 of a level off).
+  const auto alpha = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 3)));
+  const std::uint32_t keep = kOne - std::min(alpha / 255, kOne);
+  const std::uint32_t keep15 = std::min<std::uint32_t>((keep + 64) >> 7, 32767);
+  // The destination's channels as 32-bit lanes, each times the share kept.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes =
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(under)), zero), zero);
+  const __m128i kept =
+      _mm_slli_epi32(_mm_madd_epi16(lanes, _mm_set1_epi32(static_cast<int>(keep15))), 7);
+  return Rounded(_mm_add_epi32(sum, kept)) & 0x00FFFFFFu;
 }
 
 GDI_KERNEL void BlendColumnsKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
                                    const AreaColumns& c) {
-  constexpr std::uint32_t kOne = 1u << 22;  // all covered, and the sums' unit
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi32(1 << 21);
-  const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-  for (std::size_t i = 0; i < c.n; ++i) {
-    const __m128i sum = Weigh(v, c, i);
-    // The coverage's sum is 255 times the coverage in units of 2^-22; what
-    // shows of the destination is the rest, in units of 2^-15 for the
-    // multiply-add (at most 2^-15 of a level off).
-    const auto alpha = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 3)));
-    const std::uint32_t keep = kOne - std::min(alpha / 255, kOne);
-    const std::uint32_t keep15 = std::min<std::uint32_t>((keep + 64) >> 7, 32767);
-    // The destination's channels as 32-bit lanes, each times the share kept.
-    const __m128i under = _mm_unpacklo_epi16(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d[i])), zero), zero);
-    const __m128i kept =
-        _mm_slli_epi32(_mm_madd_epi16(under, _mm_set1_epi32(static_cast<int>(keep15))), 7);
-    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(sum, kept), half), 22);
-    const __m128i words = _mm_packs_epi32(q, q);
-    const __m128i pixel = _mm_and_si128(_mm_packus_epi16(words, words), colours);
-    d[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixel));
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Blend(Weigh(v, c, i), d[i]);
+}
+
+#if defined(__x86_64__)
+#define GDI_AVX2 __attribute__((target("avx2")))
+
+// All source rows in one pass, 32 bytes a step: each byte into the high
+// half of a word by an unpack (the quadwords put in order first), then the
+// high half of its product with the weight, the same terms as above.
+GDI_AVX2 GDI_INLINE void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
+                                   const std::uint16_t* weights, std::size_t count, std::size_t i,
+                                   const __m256i* mask) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i low = zero, high = zero;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto* at = reinterpret_cast<const __m256i*>(rows[k] + i);
+    const __m256i x = _mm256_permute4x64_epi64(
+        mask != nullptr ? _mm256_maskload_epi32(reinterpret_cast<const int*>(at), *mask)
+                        : _mm256_loadu_si256(at),
+        0xD8);
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[k]));
+    low = _mm256_add_epi16(low, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, x), w));
+    high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, x), w));
   }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i + 16), high);
+}
+
+// Writes v up to the next 32 bytes' words; the last step reads the rows'
+// whole 4-byte words that hold their last bytes, no further.
+GDI_AVX2 void WeighRowsAvx2(std::uint16_t* v, const std::uint8_t* const* rows,
+                            const std::uint16_t* weights, std::size_t count, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) WeighStep(v, rows, weights, count, i, nullptr);
+  if (i < bytes) {
+    const auto words = static_cast<int>((bytes - i + 3) / 4);
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(words), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    WeighStep(v, rows, weights, count, i, &mask);
+  }
+}
+
+// Four taps a multiply-add: pixels j, j + 1 in the low lane and j + 2, j + 3
+// in the high, their channels paired by a byte shuffle.
+GDI_AVX2 GDI_INLINE __m128i WeighAvx2(const std::uint16_t* v, const AreaColumns& c, std::size_t i) {
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const std::uint16_t* p = v + 4 * static_cast<std::size_t>(c.first[i] - c.origin);
+  const std::uint32_t n = c.count[i];
+  if (n == 1) {
+    return _mm_slli_epi32(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                          15);
+  }
+  const std::uint32_t* w = c.lanes + c.laneAt[i];
+  __m256i wide = _mm256_setzero_si256();
+  for (std::uint32_t j = 0; j < n; j += 4, w += 8) {
+    const __m256i px =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * j)), pairs);
+    wide = _mm256_add_epi32(
+        wide, _mm256_madd_epi16(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+  }
+  return _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+}
+
+GDI_AVX2 void AverageColumnsAvx2(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& c) {
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Rounded(WeighAvx2(v, c, i));
+}
+
+GDI_AVX2 void BlendColumnsAvx2(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& c) {
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Blend(WeighAvx2(v, c, i), d[i]);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool HasAvx2() {
+  return false;
+}
+#endif
+
+std::atomic<bool> baselineForTesting{false};
+
+bool Wide() {
+  return HasAvx2() && !baselineForTesting.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
+void UseBaselineAverageForTesting(bool baseline) {
+  baselineForTesting.store(baseline, std::memory_order_relaxed);
+}
+
 void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uint16_t* weights,
                std::size_t count, std::size_t bytes) {
+#if defined(__x86_64__)
+  if (Wide()) return WeighRowsAvx2(v, rows, weights, count, bytes);
+#endif
   WeighRowsKernel(v, rows, weights, count, bytes);
 }
 
 void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
+#if defined(__x86_64__)
+  if (Wide()) return AverageColumnsAvx2(d, v, columns);
+#endif
   AverageColumnsKernel(d, v, columns);
 }
 
+void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                   const AreaColumns& columns) {
+  AveragePlanesKernel(d, v, stride, columns);
+}
+
 void BlendColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
+#if defined(__x86_64__)
+  if (Wide()) return BlendColumnsAvx2(d, v, columns);
+#endif
   BlendColumnsKernel(d, v, columns);
 }
 

@@ -20,7 +20,8 @@ void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uin
 // first[i] .. first[i] + count[i] - 1 of a weighed row with
 // weights[at[i] ...] (summing to 2^15, of more than one an even number, a
 // 0 last after an odd count, whose pixel past the span is read); the
-// weighed row starts at pixel `origin`.
+// weighed row starts at pixel `origin`. quads and quadAt: the weights by
+// fours (stretch_axis.h), for the sums over planes.
 struct AreaColumns {
   std::int32_t origin;
   const std::int32_t* first;
@@ -28,9 +29,24 @@ struct AreaColumns {
   const std::uint32_t* at;
   const std::uint16_t* weights;
   std::size_t n;
+  const std::uint32_t* quadAt;
+  const std::uint16_t* quads;
+  const std::uint32_t* laneAt;
+  const std::uint32_t* lanes;
 };
+// With AVX2 (where the processor has it), rows are weighed 32 bytes a step
+// in one pass over all their source rows, and a pixel's columns four taps a
+// multiply-add, reading up to three pixels past its last (weighed 0); the
+// baseline kernels give the same sums. Tests choose the baseline with this.
+void UseBaselineAverageForTesting(bool baseline);
+
 // d[i] = the weighed pixel, each channel rounded.
 void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns);
+// The same from a weighed row of planes (an indexed source looked up as
+// planes): blue from v, green from v + stride, red from v + 2 * stride; the
+// top byte 0. Up to three pixels past a pixel's last are read (weighed 0).
+void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                   const AreaColumns& columns);
 // d[i] = average + (1 - coverage) * d[i] per colour channel, rounded, where
 // the weighed pixel's top byte is the coverage (255: all opaque) and its
 // colour channels the average of a premultiplied picture.

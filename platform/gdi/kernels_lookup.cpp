@@ -81,18 +81,33 @@ GDI_VBMI void BytePermute64(std::uint32_t* d, const std::uint8_t* s, std::size_t
   }
 }
 
-GDI_AVX512BW void WordPermute64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
-                                const LutPlanes& planes) {
+GDI_VBMI void BytePlanes64(std::uint8_t* d, std::size_t stride, const std::uint8_t* s,
+                           std::size_t blocks, const LutPlanes& planes) {
+  __m512i t[3][4];
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 4; ++q) t[p][q] = _mm512_load_si512(planes.bytes[p] + 64 * q);
+  for (std::size_t b = 0; b < blocks; ++b, s += 64, d += 64) {
+    const __m512i idx = _mm512_loadu_si512(s);
+    const __mmask64 high = _mm512_movepi8_mask(idx);
+    for (std::size_t p = 0; p < 3; ++p) {
+      const __m512i low = _mm512_permutex2var_epi8(t[p][0], idx, t[p][1]);
+      const __m512i top = _mm512_permutex2var_epi8(t[p][2], idx, t[p][3]);
+      _mm512_storeu_si512(d + p * stride, _mm512_mask_blend_epi8(high, low, top));
+    }
+  }
+}
+
+// Two 16-bit planes of each 32 indices, handed to emit(k, planes) for the
+// k-th 32.
+template <class Emit>
+GDI_AVX512BW void WordLookup(const std::uint8_t* s, std::size_t blocks, const LutPlanes& planes,
+                             const Emit& emit) {
   __m512i t[2][8];
   for (int p = 0; p < 2; ++p)
     for (int q = 0; q < 8; ++q) t[p][q] = _mm512_load_si512(planes.words[p] + 32 * q);
   const __m512i bit6 = _mm512_set1_epi16(64);
   const __m512i bit7 = _mm512_set1_epi16(128);
-  // Lane k of the interleaved words holds pixels 8k + 0..3 (low) and
-  // 8k + 4..7 (high): the quadwords of pixels 0..15, then 16..31.
-  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-  for (std::size_t k = 0; k < 2 * blocks; ++k, s += 32, d += 32) {
+  for (std::size_t k = 0; k < 2 * blocks; ++k, s += 32) {
     const __m512i idx =
         _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
     const __mmask32 from64 = _mm512_test_epi16_mask(idx, bit6);
@@ -106,21 +121,60 @@ GDI_AVX512BW void WordPermute64(std::uint32_t* d, const std::uint8_t* s, std::si
       plane[p] = _mm512_mask_blend_epi16(from128, _mm512_mask_blend_epi16(from64, a, b),
                                          _mm512_mask_blend_epi16(from64, c, e));
     }
+    emit(k, plane);
+  }
+}
+
+// The planes interleaved into pixels.
+struct WordPixels {
+  std::uint32_t* d;
+  GDI_AVX512BW void operator()(std::size_t k, const __m512i (&plane)[2]) const {
+    // Lane k of the interleaved words holds pixels 8k + 0..3 (low) and
+    // 8k + 4..7 (high): the quadwords of pixels 0..15, then 16..31.
+    const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+    const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
     const __m512i low = _mm512_unpacklo_epi16(plane[0], plane[1]);
     const __m512i high = _mm512_unpackhi_epi16(plane[0], plane[1]);
-    _mm512_storeu_si512(d, _mm512_permutex2var_epi64(low, first, high));
-    _mm512_storeu_si512(d + 16, _mm512_permutex2var_epi64(low, second, high));
+    _mm512_storeu_si512(d + 32 * k, _mm512_permutex2var_epi64(low, first, high));
+    _mm512_storeu_si512(d + 32 * k + 16, _mm512_permutex2var_epi64(low, second, high));
   }
+};
+
+// Green-blue words split into their bytes, red words narrowed.
+struct WordBytePlanes {
+  std::uint8_t* d;
+  std::size_t stride;
+  GDI_AVX512BW void operator()(std::size_t k, const __m512i (&plane)[2]) const {
+    const __m512i words[3] = {plane[0], _mm512_srli_epi16(plane[0], 8), plane[1]};
+    for (std::size_t p = 0; p < 3; ++p) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * k + p * stride),
+                          _mm512_cvtepi16_epi8(words[p]));
+    }
+  }
+};
+
+GDI_AVX512BW void WordPermute64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks,
+                                const LutPlanes& planes) {
+  WordLookup(s, blocks, planes, WordPixels{d});
+}
+
+GDI_AVX512BW void WordPlanes64(std::uint8_t* d, std::size_t stride, const std::uint8_t* s,
+                               std::size_t blocks, const LutPlanes& planes) {
+  WordLookup(s, blocks, planes, WordBytePlanes{d, stride});
 }
 
 #endif
 
 // The permute of each way, by Lookup (none for the scalar way).
 using Lookup64Fn = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t, const LutPlanes&);
+using Planes64Fn = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t,
+                            const LutPlanes&);
 #if defined(__x86_64__)
 constexpr std::array<Lookup64Fn, 3> kLookup64{nullptr, WordPermute64, BytePermute64};
+constexpr std::array<Planes64Fn, 3> kPlanes64{nullptr, WordPlanes64, BytePlanes64};
 #else
 constexpr std::array<Lookup64Fn, 3> kLookup64{nullptr, nullptr, nullptr};
+constexpr std::array<Planes64Fn, 3> kPlanes64{nullptr, nullptr, nullptr};
 #endif
 
 }  // namespace
@@ -198,6 +252,28 @@ void LookupRow(std::uint32_t* d, const std::uint8_t* s, std::size_t n, const std
     done = n / 64 * 64;
   }
   if (done < n) Index8ToColor(d + done, s + done, n - done, lut);
+}
+
+}  // namespace gdi::kernels
+
+namespace gdi::kernels {
+
+void LookupPlanarRow(std::uint8_t* d, std::size_t stride, const std::uint8_t* s, std::size_t n,
+                     const std::uint32_t* lut, const LutPlanes* planes) {
+  std::size_t done = 0;
+  if (planes != nullptr && n >= 64) {
+    const Planes64Fn way = kPlanes64[static_cast<std::size_t>(planes->way)];
+    if (way != nullptr) {
+      way(d, stride, s, n / 64, *planes);
+      done = n / 64 * 64;
+    }
+  }
+  for (std::size_t i = done; i < n; ++i) {
+    const std::uint32_t p = lut[s[i]];
+    d[i] = static_cast<std::uint8_t>(p);
+    d[stride + i] = static_cast<std::uint8_t>(p >> 8);
+    d[2 * stride + i] = static_cast<std::uint8_t>(p >> 16);
+  }
 }
 
 }  // namespace gdi::kernels

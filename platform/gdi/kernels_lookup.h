@@ -53,6 +53,12 @@ void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks, const
 void LookupRow(std::uint32_t* d, const std::uint8_t* s, std::size_t n, const std::uint32_t* lut,
                const LutPlanes* planes);
 
+// The same pixels as planes: d[i] blue, d[stride + i] green, d[2 * stride
+// + i] red, for i < n; the planes' bytes straight from the permutes, with
+// no interleaving into pixels (what area averaging sums).
+void LookupPlanarRow(std::uint8_t* d, std::size_t stride, const std::uint8_t* s, std::size_t n,
+                     const std::uint32_t* lut, const LutPlanes* planes);
+
 // From this many pixels in one call on, making the planes pays.
 inline constexpr std::size_t kPlanesFrom = 2048;
 

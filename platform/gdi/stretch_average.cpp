@@ -65,24 +65,29 @@ AreaRanges BuildAreaAxes(StretchScratch& scratch, std::int64_t left, std::int64_
 }
 
 // The drawn rows, each from its source rows as `source(y)` gives them
-// (colour pixels of the columns the map reads), weighed, then `finish(r,
-// rowsAlike, weighed, columns)` (r from 0 at the first drawn row):
-// consecutive rows that take the same one source row (growing) come as one.
+// (`bytes` of channels of the columns the map reads), weighed, then
+// `finish(r, rowsAlike, weighed, columns)` (r from 0 at the first drawn
+// row): consecutive rows that take the same one source row (growing) come
+// as one.
 template <class Source, class Finish>
-void AverageRows(StretchScratch& scratch, const AreaRanges& area, Source source, Finish finish) {
+void AverageRows(StretchScratch& scratch, const AreaRanges& area, std::size_t bytes, Source source,
+                 Finish finish) {
   const AreaRange& cols = area.cols;
   const AreaRange& rows = area.rows;
-  const std::int32_t x0 = cols.SourceBegin();
-  const auto bytes = 4 * static_cast<std::size_t>(cols.SourceEnd() - x0);
-  // A pixel past the end: pairs of weights may pair the last with a 0.
-  if (scratch.weighed.size() < bytes + 4) scratch.weighed.resize(bytes + 4);
+  // Past the end: the rows' last step of 32 bytes, and taps by pairs or
+  // fours reading up to three pixels with a 0 weight.
+  if (scratch.weighed.size() < bytes + 48) scratch.weighed.resize(bytes + 48);
   const AreaAxis& c = *cols.axis;
-  const kernels::AreaColumns columns{x0,
+  const kernels::AreaColumns columns{cols.SourceBegin(),
                                      c.first.data() + cols.from,
                                      c.count.data() + cols.from,
                                      c.at.data() + cols.from,
                                      c.weights.data(),
-                                     cols.Size()};
+                                     cols.Size(),
+                                     c.quadAt.data() + cols.from,
+                                     c.quads.data(),
+                                     c.laneAt.data() + cols.from,
+                                     c.lanes.data()};
   for (std::size_t r = 0; r < rows.Size();) {
     std::size_t same = r + 1;
     if (rows.Count(r) == 1) {
@@ -100,16 +105,17 @@ void AverageRows(StretchScratch& scratch, const AreaRanges& area, Source source,
   }
 }
 
-// The colour rows of the columns the map reads, made once each: a ring of
-// one more row than a destination row weighs at most, so that the row two
-// destination rows share is kept for the second.
+// The colour rows of the columns the map reads (rows of `bytes`), made once
+// each: a ring of one more row than a destination row weighs at most, so
+// that the row two destination rows share is kept for the second.
 class MadeRows {
  public:
-  MadeRows(StretchScratch& scratch, const AreaRange& rows, std::size_t width) : width_(width) {
+  MadeRows(StretchScratch& scratch, const AreaRange& rows, std::size_t bytes)
+      : words_((bytes + 3) / 4) {
     for (std::size_t r = 0; r < rows.Size(); ++r)
       ring_ = std::max<std::size_t>(ring_, rows.Count(r));
     ++ring_;
-    if (scratch.areaSources.size() < ring_ * width) scratch.areaSources.resize(ring_ * width);
+    if (scratch.areaSources.size() < ring_ * words_) scratch.areaSources.resize(ring_ * words_);
     rows_ = scratch.areaSources.data();
     held_.assign(ring_, -1);
   }
@@ -117,16 +123,16 @@ class MadeRows {
   template <class Make>
   const std::uint8_t* Row(std::int32_t y, Make make) {
     const std::size_t slot = static_cast<std::size_t>(y) % ring_;
-    std::uint32_t* row = rows_ + slot * width_;
+    auto* row = reinterpret_cast<std::uint8_t*>(rows_ + slot * words_);
     if (held_[slot] != y) {
       make(y, row);
       held_[slot] = y;
     }
-    return reinterpret_cast<const std::uint8_t*>(row);
+    return row;
   }
 
  private:
-  std::size_t width_;
+  std::size_t words_;
   std::size_t ring_ = 0;
   std::uint32_t* rows_ = nullptr;
   std::vector<std::int32_t> held_;
@@ -144,37 +150,47 @@ void StretchAveraged(const StretchCall& call, StretchScratch& scratch) {
   const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();
   const auto width = static_cast<std::size_t>(cols.SourceEnd() - x0);
-  // A stretch within one bitmap reads from a copy of the source rows.
-  std::optional<RowsCopy> copy;
-  if (&sb == &call.db) copy.emplace(sb, rows.SourceBegin(), rows.SourceEnd());
-  std::optional<MadeRows> looked;
-  std::optional<kernels::IndexLookup> lookup;
-  if (sb.Indexed()) {
-    looked.emplace(scratch, rows, width);
-    lookup.emplace(sb.table->data(), width,
-                   width * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
-  }
-  auto source = [&](std::int32_t y) -> const std::uint8_t* {
-    if (sb.Indexed()) {
-      return looked->Row(y, [&](std::int32_t yy, std::uint32_t* row) {
-        lookup->Row(row, sb.Row(yy) + x0, width);
-      });
-    }
-    return (copy ? copy->Row(y) : sb.Row(y)) + 4 * static_cast<std::size_t>(x0);
-  };
   const std::size_t n = cols.Size();
   if (scratch.stretched.size() < n) scratch.stretched.resize(n);
   std::uint32_t* out = scratch.stretched.data();
   const RowBlitter blitter = call.Blitter(32);
   const auto dx = static_cast<std::size_t>(cols.Begin());
-  AverageRows(scratch, area, source,
+  auto blit = [&](std::size_t r, std::size_t alike) {
+    blitter.Rows({call.db.Row(static_cast<int>(rows.Begin() + static_cast<std::int64_t>(r))),
+                  call.db.stride, reinterpret_cast<const std::uint8_t*>(out), 0, alike},
+                 dx, 4 * n, 0, n);
+  };
+  if (sb.Indexed()) {
+    // Looked up as planes of blue, green and red: no interleaving into
+    // pixels, no fourth channel weighed.
+    MadeRows looked(scratch, rows, 3 * width);
+    const kernels::IndexLookup lookup(
+        sb.table->data(), width,
+        width * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
+    auto source = [&](std::int32_t y) {
+      return looked.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
+        lookup.PlanarRow(row, width, sb.Row(yy) + x0, width);
+      });
+    };
+    AverageRows(scratch, area, 3 * width, source,
+                [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
+                    const kernels::AreaColumns& columns) {
+                  kernels::AveragePlanes(out, weighed, width, columns);
+                  blit(r, alike);
+                });
+    return;
+  }
+  // A stretch within one bitmap reads from a copy of the source rows.
+  std::optional<RowsCopy> copy;
+  if (&sb == &call.db) copy.emplace(sb, rows.SourceBegin(), rows.SourceEnd());
+  auto source = [&](std::int32_t y) -> const std::uint8_t* {
+    return (copy ? copy->Row(y) : sb.Row(y)) + 4 * static_cast<std::size_t>(x0);
+  };
+  AverageRows(scratch, area, 4 * width, source,
               [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
                   const kernels::AreaColumns& columns) {
                 kernels::AverageColumns(out, weighed, columns);
-                blitter.Rows(
-                    {call.db.Row(static_cast<int>(rows.Begin() + static_cast<std::int64_t>(r))),
-                     call.db.stride, reinterpret_cast<const std::uint8_t*>(out), 0, alike},
-                    dx, 4 * n, 0, n);
+                blit(r, alike);
               });
 }
 
@@ -223,7 +239,7 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
   const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();
   const auto span = static_cast<std::size_t>(cols.SourceEnd() - x0);
-  MadeRows made(scratch, rows, span);
+  MadeRows made(scratch, rows, 4 * span);
   std::optional<kernels::IndexLookup> lookup;
   if (cb.Indexed()) {
     lookup.emplace(cb.table->data(), span,
@@ -231,19 +247,18 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
   }
   // The picture's colours, and its opacity (the mask's 0) in the top byte.
   auto source = [&](std::int32_t y) -> const std::uint8_t* {
-    return made.Row(y, [&](std::int32_t yy, std::uint32_t* row) {
+    return made.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
       if (cb.Indexed()) {
-        lookup->Row(row, cb.Row(yy) + x0, span);
+        lookup->Row(reinterpret_cast<std::uint32_t*>(row), cb.Row(yy) + x0, span);
       } else {
         std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
       }
-      kernels::ExpandMonoRop(kernels::Rop::kOr,
-                             {reinterpret_cast<std::uint8_t*>(row), 0, mb.Row(yy), 0, 1}, 0,
-                             mb.stride, static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
+      kernels::ExpandMonoRop(kernels::Rop::kOr, {row, 0, mb.Row(yy), 0, 1}, 0, mb.stride,
+                             static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
     });
   };
   const auto dx = static_cast<std::size_t>(cols.Begin());
-  AverageRows(scratch, area, source,
+  AverageRows(scratch, area, 4 * span, source,
               [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
                   const kernels::AreaColumns& columns) {
                 for (std::size_t k = 0; k < alike; ++k) {

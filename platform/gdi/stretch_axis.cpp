@@ -1,6 +1,7 @@
 #include "platform/gdi/stretch_axis.h"
 
 #include <algorithm>
+#include <array>
 
 namespace gdi::detail {
 
@@ -53,6 +54,10 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
   map.count.clear();
   map.at.clear();
   map.weights.clear();
+  map.quadAt.clear();
+  map.quads.clear();
+  map.laneAt.clear();
+  map.lanes.clear();
   for (std::int64_t c = lo; c < hi; ++c) {
     const std::int64_t i = c - d0;
     std::int64_t a = 0, b = 0, total = 0;
@@ -108,6 +113,22 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
       map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
     } else if (map.count.back() % 2 != 0) {
       map.weights.push_back(0);  // the kernels take weights in pairs
+    }
+  }
+  for (std::size_t k = 0; k < map.Size(); ++k) {
+    map.quadAt.push_back(static_cast<std::uint32_t>(map.quads.size()));
+    map.laneAt.push_back(static_cast<std::uint32_t>(map.lanes.size()));
+    const std::uint32_t n = map.count[k];
+    if (n == 1) continue;
+    for (std::uint32_t q = 0; q < n; q += 4) {
+      std::array<std::uint16_t, 4> four{};
+      for (std::uint32_t j = q; j < std::min(n, q + 4); ++j)
+        four[j - q] = map.weights[map.at[k] + j];
+      map.quads.insert(map.quads.end(), four.begin(), four.end());
+      map.quads.insert(map.quads.end(), four.begin(), four.end());
+      const std::uint32_t low = four[0] | std::uint32_t{four[1]} << 16;
+      const std::uint32_t high = four[2] | std::uint32_t{four[3]} << 16;
+      map.lanes.insert(map.lanes.end(), {low, low, low, low, high, high, high, high});
     }
   }
 }

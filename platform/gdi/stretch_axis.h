@@ -60,6 +60,16 @@ struct AreaAxis {
   // Each drawn pixel's, summing to kAreaUnit; of more than one, an even
   // number (a 0 after an odd count).
   std::vector<std::uint16_t> weights;
+  // The same by fours, for sums over planes: per drawn pixel (of more than
+  // one source pixel) from quadAt, groups of eight, four weights (0 past its
+  // count) twice.
+  std::vector<std::uint32_t> quadAt;
+  std::vector<std::uint16_t> quads;
+  // And as 128-bit lanes of pairs: per pixel from laneAt, groups of eight
+  // pairs of weights (each the low and high half of a word), taps 0 and 1
+  // four times, then taps 2 and 3 four times (0 past its count).
+  std::vector<std::uint32_t> laneAt;
+  std::vector<std::uint32_t> lanes;
   std::size_t Size() const { return first.size(); }
   std::int32_t SourceBegin() const { return first.front(); }
   std::int32_t SourceEnd() const { return first.back() + static_cast<std::int32_t>(count.back()); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/gdi/kernels_average.h"
 #include "support.h"
 
 namespace gditest {
@@ -220,6 +221,97 @@ TEST_F(Halftone, EachPixelIsTheMeanOfItsArea) {
     SelectObject(sdc, old);
     DeleteObject(sbm);
     DeleteDC(sdc);
+  }
+}
+
+// Indexed pictures large enough for their rows to be looked up through the
+// processor's permutes (ctest runs the suite once per way): the mean, and
+// the very pixels of the same picture held as colours.
+TEST_F(Halftone, LargeIndexedPicturesAverageAsTheirColours) {
+  std::mt19937 rng(57);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int sbw = uniform(120, 700), sbh = uniform(80, 200);
+    const int w = uniform(1, 110), h = uniform(1, 75);
+    const int sx = uniform(-4, sbw / 4), sy = uniform(-4, sbh / 4);
+    const int sw = uniform(w, sbw), sh = uniform(h, sbh);
+    HDC sdc = CreateCompatibleDC(0);
+    HBITMAP sbm = IndexedPicture(sbw, sbh, rng);
+    HBITMAP old = SelectObject(sdc, sbm);
+    const Image src = ReadKept(sbm, sbw, sbh);
+    BITMAPINFO info{};
+    info.bmiHeader = {40, sbw, -sbh, 1, 32, 0, 0, 0, 0, 0, 0};
+    HDC pdc = CreateCompatibleDC(0);
+    HBITMAP pbm =
+        CreateDIBitmap(0, &info.bmiHeader, CBM_INIT, src.px.data(), &info, DIB_RGB_COLORS);
+    HBITMAP pold = SelectObject(pdc, pbm);
+    ASSERT_FALSE(gdi::HoldsIndices(pbm));
+    MemoryBitmap d(112, 80, 32), fromPlain(112, 80, 32);
+    FillRandom(d.bitmap(), rng);
+    BitBlt(fromPlain.dc(), 0, 0, 112, 80, d.dc(), 0, 0, SRCCOPY);
+    Image expected = Snapshot(d.bitmap());
+    for (int Y = 1; Y < 1 + h; ++Y) {
+      for (int X = 1; X < 1 + w; ++X) {
+        const Mean m = AreaMean(src, nullptr, X, Y, 1, 1, w, h, sx, sy, sw, sh);
+        if (!m.any) continue;
+        std::uint32_t p = 0;
+        for (int ch = 0; ch < 3; ++ch)
+          p |= static_cast<std::uint32_t>(std::lround(m.channel[ch])) << (8 * ch);
+        expected.at(X, Y) = p;
+      }
+    }
+    for (HDC dc : {d.dc(), fromPlain.dc()}) SetStretchBltMode(dc, HALFTONE);
+    ASSERT_TRUE(StretchBlt(d.dc(), 1, 1, w, h, sdc, sx, sy, sw, sh, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(fromPlain.dc(), 1, 1, w, h, pdc, sx, sy, sw, sh, SRCCOPY));
+    EXPECT_TRUE(gdi::HoldsIndices(sbm));
+    ASSERT_EQ(Near(expected, Snapshot(d.bitmap())), "")
+        << w << "x" << h << " from " << sw << "x" << sh << " at " << sx << ", " << sy;
+    ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(d.bitmap())), "");
+    SelectObject(pdc, pold);
+    DeleteObject(pbm);
+    DeleteDC(pdc);
+    SelectObject(sdc, old);
+    DeleteObject(sbm);
+    DeleteDC(sdc);
+  }
+}
+
+// The processor's wide kernels and the baseline ones give the very same
+// pixels, plain and masked, small and large.
+TEST_F(Halftone, WideAndBaselineKernelsAgree) {
+  std::mt19937 rng(58);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    Case c(rng);
+    if (round % 4 == 0) {  // rows long enough for whole steps
+      c.sbw = uniform(64, 500);
+      c.sw = uniform(c.w, c.sbw);
+    }
+    const bool masked = round % 2 == 1;
+    MemoryBitmap s(c.sbw, c.sbh, 32), mask(c.sbw, c.sbh, 1);
+    FillPicture(s.bitmap(), c.sbw, c.sbh, rng);
+    FillRandom(mask.bitmap(), rng);
+    BitBlt(s.dc(), 0, 0, c.sbw, c.sbh, mask.dc(), 0, 0, DSTANDNOTSRC);
+    MemoryBitmap wide(c.dw, c.dh, 32), baseline(c.dw, c.dh, 32);
+    FillRandom(wide.bitmap(), rng);
+    BitBlt(baseline.dc(), 0, 0, c.dw, c.dh, wide.dc(), 0, 0, SRCCOPY);
+    for (bool base : {false, true}) {
+      gdi::kernels::UseBaselineAverageForTesting(base);
+      const HDC dc = base ? baseline.dc() : wide.dc();
+      c.Apply(dc);
+      SetStretchBltMode(dc, HALFTONE);
+      if (masked) {
+        ASSERT_TRUE(gdi::MaskedAverageBlt(dc, c.x, c.y, c.w, c.h, mask.dc(), s.dc(), c.sx, c.sy,
+                                          c.sw, c.sh));
+      } else {
+        ASSERT_TRUE(StretchBlt(dc, c.x, c.y, c.w, c.h, s.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+      }
+    }
+    gdi::kernels::UseBaselineAverageForTesting(false);
+    ASSERT_EQ(FirstDifference(Snapshot(baseline.bitmap()), Snapshot(wide.bitmap())), "")
+        << c.w << "x" << c.h << " from " << c.sw << "x" << c.sh << (masked ? " masked" : "");
   }
 }
 
