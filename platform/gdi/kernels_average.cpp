@@ -5,6 +5,7 @@
 #include "platform/gdi/kernels_average.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/gdi/simd.h"
@@ -101,38 +102,38 @@ GDI_KERNEL void AverageColumnsKernel(std::uint32_t* __restrict d, const std::uin
   for (std::size_t i = 0; i < c.n; ++i) d[i] = Rounded(Weigh(v, c, i));
 }
 
-// Four taps a step: blue and green in one multiply-add, red in another,
-// each pair of taps summed into a 32-bit lane, the pairs added at the end.
-GDI_KERNEL void AveragePlanesKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
-                                    std::size_t stride, const AreaColumns& c) {
-  const __m128i zero = _mm_setzero_si128();
+// The sums of pixel i from planes: four taps a step, blue and green in one
+// multiply-add, red and the fourth plane (or nothing) in another, each pair
+// of taps summed into a 32-bit lane, the pairs added at the end.
+template <int kPlanes>
+GDI_INLINE __m128i PlaneSum(const std::uint16_t* v, std::size_t stride, const AreaColumns& c,
+                            std::size_t i) {
   auto four = [](const std::uint16_t* p) GDI_INLINE_LAMBDA {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
   };
-  for (std::size_t i = 0; i < c.n; ++i) {
-    const std::uint16_t* b = v + (c.first[i] - c.origin);
-    const std::uint16_t* g = b + stride;
-    const std::uint16_t* r = g + stride;
-    const std::uint32_t n = c.count[i];
-    __m128i sum;
-    if (n == 1) {
-      sum = _mm_slli_epi32(_mm_set_epi32(0, r[0], g[0], b[0]), 15);
-    } else {
-      const std::uint16_t* w = c.quads + c.quadAt[i];
-      __m128i bg = zero, red = zero;
-      for (std::uint32_t j = 0; j < n; j += 4, w += 8) {
-        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-        bg = _mm_add_epi32(bg,
-                           _mm_madd_epi16(_mm_unpacklo_epi64(four(b + j), four(g + j)), weights));
-        red = _mm_add_epi32(red, _mm_madd_epi16(four(r + j), weights));
-      }
-      // Blue, blue, green, green and red, red, 0, 0 into blue, green, red, 0.
-      const __m128 x = _mm_castsi128_ps(bg), y = _mm_castsi128_ps(red);
-      sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
-                          _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
-    }
-    d[i] = Rounded(sum);
+  const std::uint16_t* b = v + (c.first[i] - c.origin);
+  const std::uint16_t* g = b + stride;
+  const std::uint16_t* r = g + stride;
+  const std::uint16_t* a = r + stride;
+  const std::uint32_t n = c.count[i];
+  if (n == 1) return _mm_slli_epi32(_mm_set_epi32(kPlanes == 4 ? a[0] : 0, r[0], g[0], b[0]), 15);
+  const std::uint16_t* w = c.quads + c.quadAt[i];
+  __m128i bg = _mm_setzero_si128(), ra = _mm_setzero_si128();
+  for (std::uint32_t j = 0; j < n; j += 4, w += 8) {
+    const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    bg = _mm_add_epi32(bg, _mm_madd_epi16(_mm_unpacklo_epi64(four(b + j), four(g + j)), weights));
+    const __m128i red = kPlanes == 4 ? _mm_unpacklo_epi64(four(r + j), four(a + j)) : four(r + j);
+    ra = _mm_add_epi32(ra, _mm_madd_epi16(red, weights));
   }
+  // Blue, blue, green, green and red, red, fourth, fourth into the four.
+  const __m128 x = _mm_castsi128_ps(bg), y = _mm_castsi128_ps(ra);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+GDI_KERNEL void AveragePlanesKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
+                                    std::size_t stride, const AreaColumns& c) {
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Rounded(PlaneSum<3>(v, stride, c, i));
 }
 
 // average + (1 - coverage) * under from a masked picture's weighed sums.
@@ -158,29 +159,51 @@ GDI_KERNEL void BlendColumnsKernel(std::uint32_t* __restrict d, const std::uint1
   for (std::size_t i = 0; i < c.n; ++i) d[i] = Blend(Weigh(v, c, i), d[i]);
 }
 
+GDI_KERNEL void BlendPlanesKernel(std::uint32_t* __restrict d, const std::uint16_t* v,
+                                  std::size_t stride, const AreaColumns& c) {
+  for (std::size_t i = 0; i < c.n; ++i) d[i] = Blend(PlaneSum<4>(v, stride, c, i), d[i]);
+}
+
+// Per byte of a mask row, its eight pixels' opacity bytes, first pixel in
+// the lowest byte: 255 where the bit is 0.
+constexpr std::array<std::uint64_t, 256> kOpacity = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned j = 0; j < 8; ++j) {
+      if ((bits >> (7 - j) & 1) == 0) table[bits] |= std::uint64_t{0xFF} << (8 * j);
+    }
+  }
+  return table;
+}();
+
 #if defined(__x86_64__)
 #define GDI_AVX2 __attribute__((target("avx2")))
 
-// All source rows in one pass, 32 bytes a step: each byte into the high
-// half of a word by an unpack (the quadwords put in order first), then the
-// high half of its product with the weight, the same terms as above.
+// All source rows in one pass, 32 bytes a step, the same terms as above.
+// 32 bytes of each row: the even bytes into the high halves of words by a
+// shift, the odd ones by a mask (no shuffle a row), each word's high half
+// of its product with the weight summed apart; the two sums interleaved
+// into the bytes' order once at the end.
 GDI_AVX2 GDI_INLINE void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
                                    const std::uint16_t* weights, std::size_t count, std::size_t i,
                                    const __m256i* mask) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i low = zero, high = zero;
+  const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
   for (std::size_t k = 0; k < count; ++k) {
     const auto* at = reinterpret_cast<const __m256i*>(rows[k] + i);
-    const __m256i x = _mm256_permute4x64_epi64(
-        mask != nullptr ? _mm256_maskload_epi32(reinterpret_cast<const int*>(at), *mask)
-                        : _mm256_loadu_si256(at),
-        0xD8);
+    const __m256i x = mask != nullptr
+                          ? _mm256_maskload_epi32(reinterpret_cast<const int*>(at), *mask)
+                          : _mm256_loadu_si256(at);
     const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[k]));
-    low = _mm256_add_epi16(low, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, x), w));
-    high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, x), w));
+    even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), w));
+    odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_and_si256(x, high), w));
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), low);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i + 16), high);
+  // Per 128-bit lane: bytes 0..7 of it, then 8..15.
+  const __m256i low = _mm256_unpacklo_epi16(even, odd);
+  const __m256i top = _mm256_unpackhi_epi16(even, odd);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), _mm256_permute2x128_si256(low, top, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i + 16),
+                      _mm256_permute2x128_si256(low, top, 0x31));
 }
 
 // Writes v up to the next 32 bytes' words; the last step reads the rows'
@@ -267,6 +290,19 @@ void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns&
 void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                    const AreaColumns& columns) {
   AveragePlanesKernel(d, v, stride, columns);
+}
+
+void BlendPlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                 const AreaColumns& columns) {
+  BlendPlanesKernel(d, v, stride, columns);
+}
+
+void OpacityBytes(std::uint8_t* d, const std::uint8_t* mask, std::size_t x0, std::size_t n) {
+  auto bit = [&](std::size_t x) { return mask[x >> 3] >> (7 - (x & 7)) & 1; };
+  std::size_t k = 0;
+  for (; k < n && (x0 + k) % 8 != 0; ++k) d[k] = bit(x0 + k) != 0 ? 0 : 0xFF;
+  for (; k + 8 <= n; k += 8) std::memcpy(d + k, &kOpacity[mask[(x0 + k) >> 3]], 8);
+  for (; k < n; ++k) d[k] = bit(x0 + k) != 0 ? 0 : 0xFF;
 }
 
 void BlendColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {

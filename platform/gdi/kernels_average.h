@@ -47,6 +47,13 @@ void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns&
 // top byte 0. Up to three pixels past a pixel's last are read (weighed 0).
 void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                    const AreaColumns& columns);
+// BlendColumns from planes: blue, green, red and the coverage, `stride`
+// apart (as AveragePlanes).
+void BlendPlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                 const AreaColumns& columns);
+// d[k] = 255 where mask bit x0 + k (first pixel in a byte's top bit) is 0,
+// else 0, for k < n: a mask row's opacity as a plane.
+void OpacityBytes(std::uint8_t* d, const std::uint8_t* mask, std::size_t x0, std::size_t n);
 // d[i] = average + (1 - coverage) * d[i] per colour channel, rounded, where
 // the weighed pixel's top byte is the coverage (255: all opaque) and its
 // colour channels the average of a premultiplied picture.

@@ -240,33 +240,43 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
   const std::int32_t x0 = cols.SourceBegin();
   const auto span = static_cast<std::size_t>(cols.SourceEnd() - x0);
   MadeRows made(scratch, rows, 4 * span);
-  std::optional<kernels::IndexLookup> lookup;
+  const auto dx = static_cast<std::size_t>(cols.Begin());
+  // Each drawn row of the destination from the weighed one by `blend`.
+  auto blendRows = [&](auto blend) {
+    return [&, blend](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
+                      const kernels::AreaColumns& columns) {
+      for (std::size_t k = 0; k < alike; ++k) {
+        const auto y = rows.Begin() + static_cast<std::int64_t>(r + k);
+        blend(reinterpret_cast<std::uint32_t*>(db.Row(static_cast<int>(y))) + dx, weighed, columns);
+      }
+    };
+  };
   if (cb.Indexed()) {
-    lookup.emplace(cb.table->data(), span,
-                   span * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
+    // Planes of blue, green, red and the opacity (the mask's 0).
+    const kernels::IndexLookup lookup(
+        cb.table->data(), span,
+        span * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
+    auto source = [&](std::int32_t y) {
+      return made.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
+        lookup.PlanarRow(row, span, cb.Row(yy) + x0, span);
+        kernels::OpacityBytes(row + 3 * span, mb.Row(yy), static_cast<std::size_t>(x0), span);
+      });
+    };
+    AverageRows(scratch, area, 4 * span, source,
+                blendRows([span](std::uint32_t* d, const std::uint16_t* v,
+                                 const kernels::AreaColumns& columns) {
+                  kernels::BlendPlanes(d, v, span, columns);
+                }));
+    return TRUE;
   }
   // The picture's colours, and its opacity (the mask's 0) in the top byte.
   auto source = [&](std::int32_t y) -> const std::uint8_t* {
     return made.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
-      if (cb.Indexed()) {
-        lookup->Row(reinterpret_cast<std::uint32_t*>(row), cb.Row(yy) + x0, span);
-      } else {
-        std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
-      }
+      std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
       kernels::ExpandMonoRop(kernels::Rop::kOr, {row, 0, mb.Row(yy), 0, 1}, 0, mb.stride,
                              static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
     });
   };
-  const auto dx = static_cast<std::size_t>(cols.Begin());
-  AverageRows(scratch, area, 4 * span, source,
-              [&](std::size_t r, std::size_t alike, const std::uint16_t* weighed,
-                  const kernels::AreaColumns& columns) {
-                for (std::size_t k = 0; k < alike; ++k) {
-                  const auto y = rows.Begin() + static_cast<std::int64_t>(r + k);
-                  kernels::BlendColumns(
-                      reinterpret_cast<std::uint32_t*>(db.Row(static_cast<int>(y))) + dx, weighed,
-                      columns);
-                }
-              });
+  AverageRows(scratch, area, 4 * span, source, blendRows(kernels::BlendColumns));
   return TRUE;
 }

@@ -226,7 +226,7 @@ TEST_F(Halftone, EachPixelIsTheMeanOfItsArea) {
 
 // Indexed pictures large enough for their rows to be looked up through the
 // processor's permutes (ctest runs the suite once per way): the mean, and
-// the very pixels of the same picture held as colours.
+// the very pixels of the same picture held as colours, plain and masked.
 TEST_F(Halftone, LargeIndexedPicturesAverageAsTheirColours) {
   std::mt19937 rng(57);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -268,6 +268,13 @@ TEST_F(Halftone, LargeIndexedPicturesAverageAsTheirColours) {
     ASSERT_EQ(Near(expected, Snapshot(d.bitmap())), "")
         << w << "x" << h << " from " << sw << "x" << sh << " at " << sx << ", " << sy;
     ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(d.bitmap())), "");
+    // Masked: the same pixels too.
+    MemoryBitmap mask(sbw, sbh, 1);
+    FillRandom(mask.bitmap(), rng);
+    ASSERT_TRUE(gdi::MaskedAverageBlt(d.dc(), 0, 2, w, h, mask.dc(), sdc, sx, sy, sw, sh));
+    ASSERT_TRUE(gdi::MaskedAverageBlt(fromPlain.dc(), 0, 2, w, h, mask.dc(), pdc, sx, sy, sw, sh));
+    EXPECT_TRUE(gdi::HoldsIndices(sbm));
+    ASSERT_EQ(FirstDifference(Snapshot(fromPlain.bitmap()), Snapshot(d.bitmap())), "") << "masked";
     SelectObject(pdc, pold);
     DeleteObject(pbm);
     DeleteDC(pdc);
