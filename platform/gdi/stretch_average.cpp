@@ -234,6 +234,7 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
                     std::int64_t{sy} + m.dc->origin.y, swidth, sheight, cb.width, cb.height);
   if (area.Empty()) return TRUE;
   if (!MakeDirect(db)) return FALSE;
+  PreparePages(db, box.left, box.top, box.right, box.bottom);
   ++db.version;
   const AreaRange& cols = area.cols;
   const AreaRange& rows = area.rows;
