@@ -250,6 +250,19 @@ GDI_AVX2 void BlendColumnsAvx2(std::uint32_t* d, const std::uint16_t* v, const A
   for (std::size_t i = 0; i < c.n; ++i) d[i] = Blend(WeighAvx2(v, c, i), d[i]);
 }
 
+GDI_AVX2 void CopyWithOpacityAvx2(std::uint32_t* d, const std::uint32_t* s,
+                                  const std::uint8_t* mask, std::size_t n) {
+  for (std::size_t k = 0; k < n; k += 8) {
+    const __m256i opacity = _mm256_slli_epi32(
+        _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kOpacity[mask[k / 8]]))),
+        24);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(d + k),
+        _mm256_or_si256(opacity, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k))));
+  }
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -303,6 +316,24 @@ void OpacityBytes(std::uint8_t* d, const std::uint8_t* mask, std::size_t x0, std
   for (; k < n && (x0 + k) % 8 != 0; ++k) d[k] = bit(x0 + k) != 0 ? 0 : 0xFF;
   for (; k + 8 <= n; k += 8) std::memcpy(d + k, &kOpacity[mask[(x0 + k) >> 3]], 8);
   for (; k < n; ++k) d[k] = bit(x0 + k) != 0 ? 0 : 0xFF;
+}
+
+void CopyWithOpacity(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* mask,
+                     std::size_t x0, std::size_t n) {
+  auto one = [&](std::size_t k) {
+    const bool clear = (mask[(x0 + k) >> 3] >> (7 - ((x0 + k) & 7)) & 1) != 0;
+    d[k] = s[k] | (clear ? 0u : 0xFF000000u);
+  };
+  std::size_t k = 0;
+  for (; k < n && (x0 + k) % 8 != 0; ++k) one(k);
+  const std::size_t whole = (n - k) / 8 * 8;
+#if defined(__x86_64__)
+  if (Wide()) {
+    CopyWithOpacityAvx2(d + k, s + k, mask + (x0 + k) / 8, whole);
+    k += whole;
+  }
+#endif
+  for (; k < n; ++k) one(k);
 }
 
 void BlendColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {

@@ -54,6 +54,10 @@ void BlendPlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
 // d[k] = 255 where mask bit x0 + k (first pixel in a byte's top bit) is 0,
 // else 0, for k < n: a mask row's opacity as a plane.
 void OpacityBytes(std::uint8_t* d, const std::uint8_t* mask, std::size_t x0, std::size_t n);
+// d[k] = s[k] with 0xFF in its top byte where mask bit x0 + k is 0, for
+// k < n: a masked picture's row with its opacity.
+void CopyWithOpacity(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* mask,
+                     std::size_t x0, std::size_t n);
 // d[i] = average + (1 - coverage) * d[i] per colour channel, rounded, where
 // the weighed pixel's top byte is the coverage (255: all opaque) and its
 // colour channels the average of a premultiplied picture.

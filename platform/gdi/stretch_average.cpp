@@ -117,7 +117,8 @@ class MadeRows {
     ++ring_;
     if (scratch.areaSources.size() < ring_ * words_) scratch.areaSources.resize(ring_ * words_);
     rows_ = scratch.areaSources.data();
-    held_.assign(ring_, -1);
+    scratch.areaHeld.assign(ring_, -1);
+    held_ = scratch.areaHeld.data();
   }
   // Row y, made by make(y, row) unless it is held.
   template <class Make>
@@ -135,7 +136,7 @@ class MadeRows {
   std::size_t words_;
   std::size_t ring_ = 0;
   std::uint32_t* rows_ = nullptr;
-  std::vector<std::int32_t> held_;
+  std::int32_t* held_ = nullptr;
 };
 
 }  // namespace
@@ -273,9 +274,9 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
   // The picture's colours, and its opacity (the mask's 0) in the top byte.
   auto source = [&](std::int32_t y) -> const std::uint8_t* {
     return made.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
-      std::memcpy(row, cb.Row(yy) + 4 * static_cast<std::size_t>(x0), 4 * span);
-      kernels::ExpandMonoRop(kernels::Rop::kOr, {row, 0, mb.Row(yy), 0, 1}, 0, mb.stride,
-                             static_cast<std::size_t>(x0), span, 0xFF000000u, 0u);
+      kernels::CopyWithOpacity(reinterpret_cast<std::uint32_t*>(row),
+                               reinterpret_cast<const std::uint32_t*>(cb.Row(yy)) + x0, mb.Row(yy),
+                               static_cast<std::size_t>(x0), span);
     });
   };
   AverageRows(scratch, area, 4 * span, source, blendRows(kernels::BlendColumns));

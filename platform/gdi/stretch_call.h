@@ -50,6 +50,7 @@ struct StretchScratch {
   AreaAxis areaCols;
   AreaAxis areaRows;
   std::vector<std::uint32_t> areaSources;  // source rows made colour (and opacity)
+  std::vector<std::int32_t> areaHeld;      // per row there: the source row it holds
   std::vector<std::uint16_t> weighed;      // a destination row's source rows weighed
 };
 StretchScratch& Scratch();
