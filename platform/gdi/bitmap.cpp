@@ -86,7 +86,7 @@ HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels
                    SharedTable table) {
   PixelStorage storage(pixels, FreeDeleter{bytes});
   try {
-    auto bitmap = std::make_unique<Bitmap>();
+    auto bitmap = Bitmaps().New();
     bitmap->width = width;
     bitmap->height = height;
     bitmap->bitsPerPixel = bitsPerPixel;

@@ -13,7 +13,7 @@ namespace {
 long g_screenDcs = 0;
 
 HDC NewDc(DcKind kind, HBITMAP bitmap) {
-  auto dc = std::make_unique<Dc>();
+  auto dc = Dcs().New();
   dc->kind = kind;
   dc->bitmap = bitmap;
   dc->palette = StockPalette();

@@ -97,13 +97,17 @@ struct Dc {
 
 // A table owning objects of one kind: open addressing over the handle
 // values, so that adding an object allocates only the object itself (a
-// frame makes a handful of objects). A blit looks up the same few handles
+// frame makes a handful of objects), and not even that when a removed one
+// is spare (the DCs a frame's bitmaps are made through). A blit looks up the same few handles
 // call after call: the last ones found are kept in a small direct-mapped
 // cache in front (handles are never reused, so an entry is only dropped
 // when its object is removed).
 template <class T>
 class Table {
  public:
+  // A default object to fill and Add: one that Remove gave back where
+  // there is one, since a frame makes and frees the same few objects.
+  std::unique_ptr<T> New();
   std::uintptr_t Add(std::unique_ptr<T> object);
   T* Find(std::uintptr_t handle) const {
     if (handle == 0) return nullptr;
@@ -152,6 +156,15 @@ class Table {
   unsigned shift_ = 64;
   std::size_t size_ = 0;
   mutable std::array<Recent, kRecent> recent_{};
+  // Removed objects, reset, for New. None under AddressSanitizer, which
+  // then still sees a use after removal.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr std::size_t kSpares = 0;
+#else
+  static constexpr std::size_t kSpares = 8;
+#endif
+  std::array<std::unique_ptr<T>, kSpares> spares_{};
+  std::size_t spareCount_ = 0;
 };
 
 // The next handle value: 1, 2, 3, ... shared by all kinds, never reused.
@@ -166,6 +179,12 @@ void Table<T>::Grow() {
   for (Slot& slot : old) {
     if (slot.handle != 0) Place(std::move(slot));
   }
+}
+
+template <class T>
+std::unique_ptr<T> Table<T>::New() {
+  if (spareCount_ == 0) return std::make_unique<T>();
+  return std::move(spares_[--spareCount_]);
 }
 
 template <class T>
@@ -196,6 +215,12 @@ void Table<T>::Remove(std::uintptr_t handle) {
   }
   slots_[i] = Slot{};
   --size_;
+  // What the object holds goes now, as when it is deleted.
+  std::destroy_at(gone.get());
+  std::construct_at(gone.get());
+  if constexpr (kSpares > 0) {
+    if (spareCount_ < kSpares) spares_[spareCount_++] = std::move(gone);
+  }
 }
 
 Table<Bitmap>& Bitmaps();

@@ -13,7 +13,7 @@ using gdi::detail::Palette;
 
 HPALETTE CreatePalette(const LOGPALETTE* logical) {
   if (logical == nullptr || logical->palNumEntries == 0) return nullptr;
-  auto palette = std::make_unique<Palette>();
+  auto palette = gdi::detail::Palettes().New();
   // palPalEntry holds palNumEntries entries (the block is longer than the
   // declared one entry), so read it through a byte pointer.
   const auto* first = reinterpret_cast<const BYTE*>(logical) + offsetof(LOGPALETTE, palPalEntry);
