@@ -206,6 +206,37 @@ GDI_AVX2 GDI_INLINE void WeighStep(std::uint16_t* v, const std::uint8_t* const* 
                       _mm256_permute2x128_si256(low, top, 0x31));
 }
 
+#define GDI_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+// The same 64 bytes a step; the last step reads no byte past the rows.
+GDI_AVX512 GDI_INLINE void WeighStep512(std::uint16_t* v, const std::uint8_t* const* rows,
+                                        const std::uint16_t* weights, std::size_t count,
+                                        std::size_t i, __mmask64 mask) {
+  const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  __m512i even = _mm512_setzero_si512(), odd = _mm512_setzero_si512();
+  for (std::size_t k = 0; k < count; ++k) {
+    const __m512i x = _mm512_maskz_loadu_epi8(mask, rows[k] + i);
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(weights[k]));
+    even = _mm512_add_epi16(even, _mm512_mulhi_epu16(_mm512_slli_epi16(x, 8), w));
+    odd = _mm512_add_epi16(odd, _mm512_mulhi_epu16(_mm512_and_si512(x, high), w));
+  }
+  // Per 128-bit lane: bytes 0..7 of it, then 8..15; lanes in order.
+  const __m512i low = _mm512_unpacklo_epi16(even, odd);
+  const __m512i top = _mm512_unpackhi_epi16(even, odd);
+  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  _mm512_storeu_si512(v + i, _mm512_permutex2var_epi64(low, first, top));
+  _mm512_storeu_si512(v + i + 32, _mm512_permutex2var_epi64(low, second, top));
+}
+
+GDI_AVX512 void WeighRowsAvx512(std::uint16_t* v, const std::uint8_t* const* rows,
+                                const std::uint16_t* weights, std::size_t count,
+                                std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 64 <= bytes; i += 64) WeighStep512(v, rows, weights, count, i, ~__mmask64{0});
+  if (i < bytes) WeighStep512(v, rows, weights, count, i, (__mmask64{1} << (bytes - i)) - 1);
+}
+
 // Writes v up to the next 32 bytes' words; the last step reads the rows'
 // whole 4-byte words that hold their last bytes, no further.
 GDI_AVX2 void WeighRowsAvx2(std::uint16_t* v, const std::uint8_t* const* rows,
@@ -263,32 +294,57 @@ GDI_AVX2 void CopyWithOpacityAvx2(std::uint32_t* d, const std::uint32_t* s,
   }
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+AverageWay Detect() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    return AverageWay::kAvx512;
+  return __builtin_cpu_supports("avx2") ? AverageWay::kAvx2 : AverageWay::kBaseline;
 }
 #else
-bool HasAvx2() {
-  return false;
+AverageWay Detect() {
+  return AverageWay::kBaseline;
 }
 #endif
 
-std::atomic<bool> baselineForTesting{false};
+AverageWay Best() {
+  static const AverageWay best = Detect();
+  return best;
+}
+
+// -1: the best; else the way a test chose.
+std::atomic<int> chosen{-1};
+
+AverageWay Active() {
+  const int c = chosen.load(std::memory_order_relaxed);
+  return c < 0 ? Best() : static_cast<AverageWay>(c);
+}
 
 bool Wide() {
-  return HasAvx2() && !baselineForTesting.load(std::memory_order_relaxed);
+  return Active() != AverageWay::kBaseline;
 }
 
 }  // namespace
 
-void UseBaselineAverageForTesting(bool baseline) {
-  baselineForTesting.store(baseline, std::memory_order_relaxed);
+bool SetAverageWayForTesting(AverageWay way) {
+  if (way > Best()) return false;
+  chosen.store(static_cast<int>(way), std::memory_order_relaxed);
+  return true;
+}
+
+void ResetAverageWayForTesting() {
+  chosen.store(-1, std::memory_order_relaxed);
 }
 
 void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uint16_t* weights,
                std::size_t count, std::size_t bytes) {
 #if defined(__x86_64__)
-  if (Wide()) return WeighRowsAvx2(v, rows, weights, count, bytes);
+  switch (Active()) {
+    case AverageWay::kAvx512:
+      return WeighRowsAvx512(v, rows, weights, count, bytes);
+    case AverageWay::kAvx2:
+      return WeighRowsAvx2(v, rows, weights, count, bytes);
+    case AverageWay::kBaseline:
+      break;
+  }
 #endif
   WeighRowsKernel(v, rows, weights, count, bytes);
 }

@@ -34,11 +34,16 @@ struct AreaColumns {
   const std::uint32_t* laneAt;
   const std::uint32_t* lanes;
 };
-// With AVX2 (where the processor has it), rows are weighed 32 bytes a step
-// in one pass over all their source rows, and a pixel's columns four taps a
-// multiply-add, reading up to three pixels past its last (weighed 0); the
-// baseline kernels give the same sums. Tests choose the baseline with this.
-void UseBaselineAverageForTesting(bool baseline);
+// The kernels' ways, each needing more of the processor than the one
+// before: the baseline's two rows a pass and two column taps a multiply-add;
+// AVX2's all of a row's source rows in one pass 32 bytes a step and four
+// taps a multiply-add (reading up to three pixels past a pixel's last,
+// weighed 0); AVX-512BW's rows 64 bytes a step. All give the same sums. The
+// best the processor has is used unless a test chose one it has (false and
+// nothing changes when it lacks it).
+enum class AverageWay : std::uint8_t { kBaseline, kAvx2, kAvx512 };
+bool SetAverageWayForTesting(AverageWay way);
+void ResetAverageWayForTesting();
 
 // d[i] = the weighed pixel, each channel rounded.
 void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns);

@@ -74,9 +74,9 @@ void AverageRows(StretchScratch& scratch, const AreaRanges& area, std::size_t by
                  Finish finish) {
   const AreaRange& cols = area.cols;
   const AreaRange& rows = area.rows;
-  // Past the end: the rows' last step of 32 bytes, and taps by pairs or
+  // Past the end: the rows' last step of up to 64 bytes, and taps by pairs or
   // fours reading up to three pixels with a 0 weight.
-  if (scratch.weighed.size() < bytes + 48) scratch.weighed.resize(bytes + 48);
+  if (scratch.weighed.size() < bytes + 80) scratch.weighed.resize(bytes + 80);
   const AreaAxis& c = *cols.axis;
   const kernels::AreaColumns columns{cols.SourceBegin(),
                                      c.first.data() + cols.from,

@@ -2,6 +2,7 @@
 // reference: each destination pixel the mean of the source area that maps
 // onto it where an axis shrinks, COLORONCOLOR's one pixel where it grows.
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "platform/gdi/kernels_average.h"
@@ -284,9 +285,10 @@ TEST_F(Halftone, LargeIndexedPicturesAverageAsTheirColours) {
   }
 }
 
-// The processor's wide kernels and the baseline ones give the very same
+// Every way of the summing kernels the processor has gives the very same
 // pixels, plain and masked, small and large.
-TEST_F(Halftone, WideAndBaselineKernelsAgree) {
+TEST_F(Halftone, EveryKernelWayAgrees) {
+  using gdi::kernels::AverageWay;
   std::mt19937 rng(58);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int round = 0; round < 300; ++round) {
@@ -301,24 +303,32 @@ TEST_F(Halftone, WideAndBaselineKernelsAgree) {
     FillPicture(s.bitmap(), c.sbw, c.sbh, rng);
     FillRandom(mask.bitmap(), rng);
     BitBlt(s.dc(), 0, 0, c.sbw, c.sbh, mask.dc(), 0, 0, DSTANDNOTSRC);
-    MemoryBitmap wide(c.dw, c.dh, 32), baseline(c.dw, c.dh, 32);
-    FillRandom(wide.bitmap(), rng);
-    BitBlt(baseline.dc(), 0, 0, c.dw, c.dh, wide.dc(), 0, 0, SRCCOPY);
-    for (bool base : {false, true}) {
-      gdi::kernels::UseBaselineAverageForTesting(base);
-      const HDC dc = base ? baseline.dc() : wide.dc();
-      c.Apply(dc);
-      SetStretchBltMode(dc, HALFTONE);
+    // Each way on the same destination pixels.
+    const unsigned seed = static_cast<unsigned>(rng());
+    std::optional<Image> first;
+    for (auto way : {AverageWay::kBaseline, AverageWay::kAvx2, AverageWay::kAvx512}) {
+      if (!gdi::kernels::SetAverageWayForTesting(way)) continue;
+      MemoryBitmap d(c.dw, c.dh, 32);
+      std::mt19937 fill(seed);
+      FillRandom(d.bitmap(), fill);
+      c.Apply(d.dc());
+      SetStretchBltMode(d.dc(), HALFTONE);
       if (masked) {
-        ASSERT_TRUE(gdi::MaskedAverageBlt(dc, c.x, c.y, c.w, c.h, mask.dc(), s.dc(), c.sx, c.sy,
+        ASSERT_TRUE(gdi::MaskedAverageBlt(d.dc(), c.x, c.y, c.w, c.h, mask.dc(), s.dc(), c.sx, c.sy,
                                           c.sw, c.sh));
       } else {
-        ASSERT_TRUE(StretchBlt(dc, c.x, c.y, c.w, c.h, s.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        ASSERT_TRUE(
+            StretchBlt(d.dc(), c.x, c.y, c.w, c.h, s.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY));
       }
+      gdi::kernels::ResetAverageWayForTesting();
+      if (!first) {
+        first = Snapshot(d.bitmap());
+        continue;
+      }
+      ASSERT_EQ(FirstDifference(*first, Snapshot(d.bitmap())), "")
+          << "way " << static_cast<int>(way) << " " << c.w << "x" << c.h << " from " << c.sw << "x"
+          << c.sh << (masked ? " masked" : "");
     }
-    gdi::kernels::UseBaselineAverageForTesting(false);
-    ASSERT_EQ(FirstDifference(Snapshot(baseline.bitmap()), Snapshot(wide.bitmap())), "")
-        << c.w << "x" << c.h << " from " << c.sw << "x" << c.sh << (masked ? " masked" : "");
   }
 }
 

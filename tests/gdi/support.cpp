@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/gdi/kernels_average.h"
 #include "platform/gdi/kernels_lookup.h"
 
 namespace gditest {
@@ -23,6 +24,7 @@ void GdiTest::SetUp() {
 
 void GdiTest::TearDown() {
   gdi::kernels::ResetLookupForTesting();
+  gdi::kernels::ResetAverageWayForTesting();
   const gdi::ObjectCounts live = gdi::LiveObjects();
   EXPECT_EQ(live.dcs, 0);
   EXPECT_EQ(live.screenDcs, 0);
