@@ -184,7 +184,7 @@ constexpr std::array<std::uint64_t, 256> kOpacity = [] {
 // shift, the odd ones by a mask (no shuffle a row), each word's high half
 // of its product with the weight summed apart; the two sums interleaved
 // into the bytes' order once at the end.
-GDI_AVX2 GDI_INLINE void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
+GDI_INLINE GDI_AVX2 void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
                                    const std::uint16_t* weights, std::size_t count, std::size_t i,
                                    const __m256i* mask) {
   const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
@@ -209,7 +209,7 @@ GDI_AVX2 GDI_INLINE void WeighStep(std::uint16_t* v, const std::uint8_t* const* 
 #define GDI_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 // The same 64 bytes a step; the last step reads no byte past the rows.
-GDI_AVX512 GDI_INLINE void WeighStep512(std::uint16_t* v, const std::uint8_t* const* rows,
+GDI_INLINE GDI_AVX512 void WeighStep512(std::uint16_t* v, const std::uint8_t* const* rows,
                                         const std::uint16_t* weights, std::size_t count,
                                         std::size_t i, __mmask64 mask) {
   const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF00));
@@ -253,7 +253,7 @@ GDI_AVX2 void WeighRowsAvx2(std::uint16_t* v, const std::uint8_t* const* rows,
 
 // Four taps a multiply-add: pixels j, j + 1 in the low lane and j + 2, j + 3
 // in the high, their channels paired by a byte shuffle.
-GDI_AVX2 GDI_INLINE __m128i WeighAvx2(const std::uint16_t* v, const AreaColumns& c, std::size_t i) {
+GDI_INLINE GDI_AVX2 __m128i WeighAvx2(const std::uint16_t* v, const AreaColumns& c, std::size_t i) {
   const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
                                          8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
   const std::uint16_t* p = v + 4 * static_cast<std::size_t>(c.first[i] - c.origin);
