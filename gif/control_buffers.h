@@ -47,8 +47,11 @@ class TControlBuffers {
 
   // Around each drawing into the composite, so that painting redoes only
   // the part that changed: before it, and after it with what it covered
-  // (image coordinates).
-  void BeginCompositeDrawing() { paint_.Changes.Check(Image, Mask); }
+  // (image coordinates). A drawing also ends what a restore left shared.
+  void BeginCompositeDrawing() {
+    RestoredFrame = 0;
+    paint_.Changes.Check(Image, Mask);
+  }
   void EndCompositeDrawing(const RECT& box) { paint_.Changes.Note(Image, Mask, box); }
 
   bool PrepareScratch(HDC reference, int width, int height) {

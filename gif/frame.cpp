@@ -126,7 +126,7 @@ BITMAPINFOHEADER TopDownHeader(int width, int height, WORD bitCount, int stride,
 // is spared.
 TBlacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8_t* mask,
                       int maskStride, int width, int height, std::uint8_t transparent,
-                      bool maskExact = false) {
+                      bool maskExact) {
   const std::size_t bits = MaskBits(mask, static_cast<std::size_t>(maskStride) * height);
   if (bits == 0) return TBlacken::kNothing;
   if (maskExact) return TBlacken::kByTable;
@@ -154,9 +154,9 @@ int TFrame::Decompress(const std::uint8_t*& position, const std::uint8_t* end,
   const auto rows = static_cast<std::size_t>(FHeight);
   std::span<std::uint8_t> indices(indexBuffer, indexBuffer ? rows * stride8 : 0);
   std::span<std::uint8_t> mask(maskBits, maskBits ? rows * maskStride : 0);
-  if (facts == nullptr)
-    return gif::Decompress(position, end, params, indices, stride8, mask, maskStride);
-  return gif::Decompress(position, end, params, indices, stride8, mask, maskStride, *facts);
+  gif::DecodeFacts unused;
+  return gif::Decompress(position, end, params, indices, stride8, mask, maskStride,
+                         facts ? *facts : unused);
 }
 
 bool TFrame::ReadFrame(const std::uint8_t*& position, const std::uint8_t* end,

@@ -75,7 +75,6 @@ void TGIFImage::DrawCurrentFrame() {
   TFrame& f = *Frame(FCurrentFrame);
   // Keep what lies under the frame, to restore it when it is disposed.
   if (f.FDisposal == 3) SaveUnder(FCurrentFrame);
-  FBuffers.RestoredFrame = 0;
   FBuffers.BeginCompositeDrawing();
   if (!f.FTransparent) {
     if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
@@ -103,7 +102,6 @@ void TGIFImage::DisposeFrame(int index) {
   const RECT box{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight};
   switch (f.FDisposal) {
     case 2:
-      FBuffers.RestoredFrame = 0;
       FBuffers.BeginCompositeDrawing();
       if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, WHITENESS);
       PatBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);

@@ -139,7 +139,7 @@ class TGIFImage : public vcl::TGraphicControl {
   bool ApplyOpaqueness();
   void PaintTransparent(int width, int height);
   void PaintOpaque(int width, int height);
-  void ComposeTransparent(int x, int y, int w, int h);
+  void ComposeTransparent(int x, int y, int w, int h, int mode);
   // Whether the logical image stretched to width x height shrinks along an
   // axis; the stretch mode that then shows it: HALFTONE (each pixel the
   // mean of its area) shrunk, COLORONCOLOR (one source pixel) enlarged.

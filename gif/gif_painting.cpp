@@ -70,10 +70,10 @@ void ForEachTile(HDC dc, int x, int y, int w, int h, int tileWidth, int tileHeig
 
 // The background under the target and the composite laid over it, into the
 // scratch: what a paint shows.
-void TGIFImage::ComposeTransparent(int x, int y, int w, int h) {
+void TGIFImage::ComposeTransparent(int x, int y, int w, int h, int mode) {
   const HDC scratch = FBuffers.Scratch();
   BitBlt(scratch, 0, 0, w, h, FBackDC, x, y, SRCCOPY);
-  if (FStretching && Shrunk(w, h)) {
+  if (FStretching && mode == HALFTONE) {
     // Mask and image averaged together: the picture flattened over the
     // background, as a thumbnail of it shows (an averaged image XORed would
     // be no blend).
@@ -128,7 +128,7 @@ void TGIFImage::PaintTransparent(int width, int height) {
   key.imageHeight = FImageHeight;
   key.stretchMode = mode;
   const std::optional<RECT> changed =
-      FBuffers.RecomposeScratch(key, [&] { ComposeTransparent(x, y, w, h); });
+      FBuffers.RecomposeScratch(key, [&] { ComposeTransparent(x, y, w, h, mode); });
   FBuffers.ShowBuffer(FCanvasDC, scratch, x, y, w, h, changed ? &*changed : nullptr);
 }
 

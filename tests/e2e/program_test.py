@@ -47,7 +47,7 @@ class ProgramTest(unittest.TestCase):
 
     def logind_requests(self):
         """The requests the mock logind of the program's system bus got."""
-        return {m: self.desktop.calls(m) for m in REQUESTS if self.desktop.calls(m)}
+        return {m: c for m in REQUESTS if (c := self.desktop.calls(m))}
 
     def assertProgramRunning(self):
         self.assertIsNone(self.program.poll(), self.desktop.program_log())
