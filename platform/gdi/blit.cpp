@@ -24,9 +24,7 @@ RowsCopy::RowsCopy(const Bitmap& bitmap, std::int64_t top, std::int64_t bottom)
 
 bool FillBox(kernels::Rop op, Bitmap& bitmap, Box box) {
   if (box.Empty() || bitmap.stock) return true;
-  if (!MakeDirect(bitmap)) return false;
-  PreparePages(bitmap, box.left, box.top, box.right, box.bottom);
-  ++bitmap.version;
+  if (!BeginDrawing(bitmap, box)) return false;
   kernels::BlitArgs args;
   args.op = op;
   args.dx = static_cast<std::size_t>(box.left);
@@ -96,9 +94,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     return TRUE;
   }
   // Before the source's format is read: they may be one bitmap.
-  if (!MakeDirect(db)) return FALSE;
-  PreparePages(db, box.left, box.top, box.right, box.bottom);
-  ++db.version;
+  if (!BeginDrawing(db, box)) return FALSE;
   if (wholeCopy) db.wholeCopyVersion = db.version;
   const auto n = static_cast<std::size_t>(box.right - box.left);
   const auto dx = static_cast<std::size_t>(box.left);
@@ -154,9 +150,7 @@ BOOL gdi::MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, i
       mBox.bottom != cBox.bottom) {
     return separately();
   }
-  if (!MakeDirect(db)) return FALSE;
-  PreparePages(db, mBox.left, mBox.top, mBox.right, mBox.bottom);
-  ++db.version;
+  if (!BeginDrawing(db, mBox)) return FALSE;
   const auto rows = static_cast<std::size_t>(mBox.bottom - mBox.top);
   const auto dx = static_cast<std::size_t>(mBox.left);
   const kernels::RowRun run{db.Row(static_cast<int>(mBox.top)), db.stride,

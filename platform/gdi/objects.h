@@ -301,6 +301,16 @@ inline void PreparePages(Bitmap& bitmap, std::int64_t left, std::int64_t top, st
   if (!bitmap.fresh->Any()) bitmap.fresh.reset();
 }
 
+// The start of every drawing into `box` of a bitmap: made direct, its fresh
+// pages there given memory, its version moved on. False as MakeDirect.
+template <class TBox>
+bool BeginDrawing(Bitmap& bitmap, const TBox& box) {
+  if (!MakeDirect(bitmap)) return false;
+  PreparePages(bitmap, box.left, box.top, box.right, box.bottom);
+  ++bitmap.version;
+  return true;
+}
+
 // 0x00BBGGRR -> 0x00RRGGBB.
 constexpr std::uint32_t PixelFromColorRef(COLORREF c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);

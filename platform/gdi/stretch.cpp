@@ -83,9 +83,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   }
   if (box.Empty() || target.bitmap->stock) return TRUE;
   // Before the source's format is read: they may be one bitmap.
-  if (!MakeDirect(*target.bitmap)) return FALSE;
-  PreparePages(*target.bitmap, box.left, box.top, box.right, box.bottom);
-  ++target.bitmap->version;
+  if (!BeginDrawing(*target.bitmap, box)) return FALSE;
   Stretch({*op, *target.dc, *source.dc, *target.bitmap, *source.bitmap, left, top, width, height,
            std::int64_t{sx} + source.dc->origin.x, std::int64_t{sy} + source.dc->origin.y, swidth,
            sheight, box});

@@ -234,9 +234,7 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
       BuildAreaAxes(scratch, left, top, width, height, box, std::int64_t{sx} + m.dc->origin.x,
                     std::int64_t{sy} + m.dc->origin.y, swidth, sheight, cb.width, cb.height);
   if (area.Empty()) return TRUE;
-  if (!MakeDirect(db)) return FALSE;
-  PreparePages(db, box.left, box.top, box.right, box.bottom);
-  ++db.version;
+  if (!BeginDrawing(db, box)) return FALSE;
   const AreaRange& cols = area.cols;
   const AreaRange& rows = area.rows;
   const std::int32_t x0 = cols.SourceBegin();

@@ -71,8 +71,6 @@ struct AreaAxis {
   std::vector<std::uint32_t> laneAt;
   std::vector<std::uint32_t> lanes;
   std::size_t Size() const { return first.size(); }
-  std::int32_t SourceBegin() const { return first.front(); }
-  std::int32_t SourceEnd() const { return first.back() + static_cast<std::int32_t>(count.back()); }
 };
 // key.spans: area weights where the axis shrinks.
 void BuildAreaAxis(AreaAxis& map, const AxisKey& key);
