@@ -4,12 +4,15 @@
 #include <array>
 #include <cstring>
 
+#include "platform/gdi/clip.h"
 #include "platform/gdi/objects.h"
 
 namespace gdi {
 namespace {
 
 using detail::Bitmap;
+using detail::Box;
+using detail::Intersect;
 
 bool MonoRowIs(const std::uint8_t* row, std::size_t left, std::size_t right, bool white) {
   // Bits [left, right), most significant first in each byte.
@@ -53,17 +56,17 @@ bool AreaIs(HDC dc, int x, int y, int width, int height, COLORREF colour) {
   if (d == nullptr || d->kind != detail::DcKind::kMemory) return false;
   const Bitmap* b = detail::FindBitmap(d->bitmap);
   if (b == nullptr || b->stock) return false;
-  const std::int64_t left = std::max<std::int64_t>(std::int64_t{x} + d->origin.x, 0);
-  const std::int64_t top = std::max<std::int64_t>(std::int64_t{y} + d->origin.y, 0);
-  const std::int64_t right =
-      std::min<std::int64_t>(std::int64_t{x} + d->origin.x + std::max(width, 0), b->width);
-  const std::int64_t bottom =
-      std::min<std::int64_t>(std::int64_t{y} + d->origin.y + std::max(height, 0), b->height);
-  if (left >= right || top >= bottom) return true;
+  const std::int64_t dx = std::int64_t{x} + d->origin.x;
+  const std::int64_t dy = std::int64_t{y} + d->origin.y;
+  const Box box = Intersect({dx, dy, dx + std::max(width, 0), dy + std::max(height, 0)},
+                            {0, 0, b->width, b->height});
+  if (box.Empty()) return true;
+  const std::int64_t top = box.top;
+  const std::int64_t bottom = box.bottom;
   const std::uint32_t pixel = detail::PixelFromColorRef(colour) & 0x00FFFFFFu;
   if (b->bitsPerPixel == 1 && pixel != 0 && pixel != 0x00FFFFFFu) return false;
-  const auto l = static_cast<std::size_t>(left);
-  const auto r = static_cast<std::size_t>(right);
+  const auto l = static_cast<std::size_t>(box.left);
+  const auto r = static_cast<std::size_t>(box.right);
   std::array<bool, 256> matches{};
   if (b->Indexed())
     for (std::size_t i = 0; i < matches.size(); ++i) matches[i] = (*b->table)[i] == pixel;

@@ -215,11 +215,14 @@ void Table<T>::Remove(std::uintptr_t handle) {
   }
   slots_[i] = Slot{};
   --size_;
-  // What the object holds goes now, as when it is deleted.
-  std::destroy_at(gone.get());
-  std::construct_at(gone.get());
+  // A kept object lets what it holds go now, as when it is deleted; one
+  // not kept is deleted on return.
   if constexpr (kSpares > 0) {
-    if (spareCount_ < kSpares) spares_[spareCount_++] = std::move(gone);
+    if (spareCount_ < kSpares) {
+      std::destroy_at(gone.get());
+      std::construct_at(gone.get());
+      spares_[spareCount_++] = std::move(gone);
+    }
   }
 }
 
