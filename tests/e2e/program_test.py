@@ -62,12 +62,14 @@ class ProgramTest(unittest.TestCase):
     def button_centre(self):
         return self.gif_point(33 + 14, 45 + 11)
 
+    def menus(self):
+        """The popups tall enough to be the menu: a tooltip may be up too."""
+        return [p for p in self.desktop.popups() if p[3] > 60]
+
     def open_menu(self):
         """Right-clicks the button; returns the menu's rectangle."""
         self.desktop.click(*self.button_centre(), button=3)
-        # The tallest popup: a tooltip may be up too.
-        menus = lambda: [p for p in self.desktop.popups() if p[3] > 60]
-        return wait_until(menus, "the popup menu")[0]
+        return wait_until(self.menus, "the popup menu")[0]
 
     def bar_point(self, bar, point):
         """A point of the shutdown bar, in root coordinates."""

@@ -80,7 +80,7 @@ class AccessibilityTest(ProgramTest):
         self.assertEqual(watcher.stdout.readline().strip(), "listening")
         d.x(["xdotool", "windowactivate", "--sync", str(self.gif)])
         d.key("shift+F10")
-        menu = wait_until(lambda: [p for p in d.popups() if p[3] > 60], "the menu")[0]
+        menu = wait_until(self.menus, "the menu")[0]
         wait_until(lambda: d.key("Down") or watcher.poll() is not None, "a menu item focused")
         items = json.loads(watcher.stdout.readline())
         self.assertEqual([name for role, name in items if role == "menu item"], MENU_ITEMS)

@@ -24,7 +24,7 @@ class AnimationTest(ProgramTest):
         texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
         first, last = texts[row][1], texts[row][2]
         d.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
-        wait_until(lambda: not [p for p in d.popups() if p[3] > 60], "the menu closed")
+        wait_until(lambda: not self.menus(), "the menu closed")
 
     def picture(self):
         """The GIF control's pixels above the button (the button lies over
@@ -87,7 +87,7 @@ class AnimationTest(ProgramTest):
         # painted again in full.
         self.open_menu()
         d.key("Escape")
-        wait_until(lambda: not [p for p in d.popups() if p[3] > 60], "the menu closed")
+        wait_until(lambda: not self.menus(), "the menu closed")
         d.pointer(500, 100)
         wait_until(lambda: self.window_pixels() == shown, "the same pixels after a full repaint")
         self.assertProgramRunning()

@@ -125,7 +125,7 @@ class GifWindowTest(ProgramTest):
         first, last = bands[2][1], bands[2][2]
         self.desktop.click(x + w // 2, y + (first + last) // 2)
         bar = self.desktop.wait_window(BAR)
-        wait_until(lambda: not [p for p in self.desktop.popups() if p[3] > 60], "the menu closed")
+        wait_until(lambda: not self.menus(), "the menu closed")
         self.desktop.click(*[a + b for a, b in zip(self.desktop.position(bar), (24, 25))])  # X
         wait_until(lambda: not self.desktop.viewable(bar), "the bar hidden")
 

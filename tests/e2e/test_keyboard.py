@@ -28,9 +28,6 @@ class KeyboardTest(ProgramTest):
         wait_until(lambda: d.x(["xdotool", "getwindowfocus"]).strip() == str(window),
                    "the window focused")
 
-    def menus(self):
-        return [p for p in self.desktop.popups() if p[3] > 60]
-
     def looks(self, bar, button):
         left, top = self.desktop.position(bar)
         return self.desktop.screenshot().region(left + button[0], top + button[1], *button[2:])

@@ -196,7 +196,7 @@ class RefusedShutdownTest(ProgramTest):
                     wait_until(lambda: not d.viewable(bar), "the bar hidden")
                     self.open_menu()
                     d.key("Escape")
-                    wait_until(lambda: not [p for p in d.popups() if p[3] > 60], "the menu closed")
+                    wait_until(lambda: not self.menus(), "the menu closed")
                 finally:
                     os.kill(pid, signal.SIGCONT)
                 self.assertEqual(wait_until(lambda: d.calls("PowerOff"), "the request"), [[True]])
