@@ -9,7 +9,6 @@ manager. Every wait polls for the state it needs.
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -22,6 +21,8 @@ TIMEOUT = float(os.environ.get("VANTOREL_E2E_TIMEOUT", "30"))
 LOGIND = "org.freedesktop.login1"
 LOGIND_PATH = "/org/freedesktop/login1"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
+# The interpreter that has dbusmock, whatever python3 comes first.
+DBUSMOCK = ("/usr/bin/python3", "-m", "dbusmock")
 SESSION_ID = "c7"
 # What would lead a program to the machine's own desktop session (its buses,
 # its session manager) or change how Qt runs.
@@ -62,6 +63,12 @@ def connect(address):
         return dbus.bus.BusConnection(address)
     except dbus.exceptions.DBusException:
         return None
+
+
+def owner_pid(bus, name):
+    """The process id of the connection that owns `name` on `bus`."""
+    return int(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+               .GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus"))
 
 
 def built_program(variable, name):
@@ -121,6 +128,14 @@ class Desktop:
         self.bus = self.session = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    def end(self, proc):
+        """Ends one of the desktop's processes before the desktop ends; fails
+        where it does not end when asked (it is then killed with the rest)."""
+        if proc.poll() is None:
+            proc.terminate()
+            proc.wait(timeout=TIMEOUT)
+        self.processes.remove(proc)
+
     def _spawn(self, args, env=None, **kwargs):
         with open(os.path.join(self.tmp, os.path.basename(args[0]) + ".log"), "ab") as log:
             proc = subprocess.Popen(args, env=env or self.env(), stdin=subprocess.DEVNULL,
@@ -170,11 +185,32 @@ class Desktop:
 
     def start_logind(self, address, bus):
         """A mock logind on the system bus at `address`, which knows the session."""
-        # The interpreter that has dbusmock, whatever python3 comes first.
-        self._spawn(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"],
-                    env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address))
-        wait_until(lambda: bus.name_has_owner(LOGIND), "the mock logind")
+        self.start_service([*DBUSMOCK, "--system", "--template", "logind"], LOGIND, bus,
+                           DBUS_SYSTEM_BUS_ADDRESS=address)
         self.mock(bus).AddSession(SESSION_ID, "seat0", dbus.UInt32(os.getuid()), "tester", True)
+
+    def start_service(self, args, name, bus=None, **env):
+        """Runs `args`, a service that takes `name` on the session bus (or on
+        `bus`), and waits until it has; returns its process."""
+        bus = bus or self.session
+        proc = self._spawn(args, env=self.env(**env))
+
+        def owned():
+            if bus.name_has_owner(name):
+                return True
+            if proc.poll() is not None:
+                raise AssertionError(f"{args[0]} ended with status {proc.returncode} "
+                                     f"before it took {name}")
+            return False
+
+        wait_until(owned, f"{name} on the bus")
+        return proc
+
+    def start_mock(self, name, path, iface):
+        """A python-dbusmock object at `path` that owns `name` on the session
+        bus; returns its process and its Mock interface."""
+        proc = self.start_service([*DBUSMOCK, "--session", name, path, iface], name)
+        return proc, dbus.Interface(self.session.get_object(name, path), MOCK_IFACE)
 
     # --- the environment the program sees ---
 

@@ -18,12 +18,14 @@ class ProgramTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(window_manager=cls.window_manager,
-                              session_bus=cls.session_bus).start()
+        # Stopped also when a subclass's own setup fails after this.
+        cls.desktop = cls.new_desktop()
+        cls.addClassCleanup(cls.desktop.stop)
+        cls.desktop.start()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
+    def new_desktop(cls):
+        return Desktop(window_manager=cls.window_manager, session_bus=cls.session_bus)
 
     def setUp(self):
         self.desktop.mock().ClearCalls()
@@ -40,10 +42,7 @@ class ProgramTest(unittest.TestCase):
         return {}
 
     def _end_program(self):
-        if self.program.poll() is None:
-            self.program.terminate()
-            self.program.wait(timeout=30)
-        self.desktop.processes.remove(self.program)
+        self.desktop.end(self.program)
 
     def logind_requests(self):
         """The requests the mock logind of the program's system bus got."""

@@ -34,9 +34,7 @@ class AccessibilityTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        d = cls.desktop
-        d._spawn([LAUNCHER, "--launch-immediately"])
-        wait_until(lambda: d.session.name_has_owner("org.a11y.Bus"), "the accessibility bus")
+        cls.desktop.start_service([LAUNCHER, "--launch-immediately"], "org.a11y.Bus")
 
     def program_env(self):
         # What a running screen reader turns on; the bus's own switch is

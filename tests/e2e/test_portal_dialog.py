@@ -10,7 +10,7 @@ import unittest
 
 import dbus
 
-from desktop import SCREEN, wait_until
+from desktop import MOCK_IFACE, SCREEN, wait_until
 from program_test import TEAL, ProgramTest
 from test_open_dialog import PICTURE
 
@@ -19,7 +19,6 @@ PORTAL_PATH = "/org/freedesktop/portal/desktop"
 CHOOSER = "org.freedesktop.portal.FileChooser"
 REQUEST = "org.freedesktop.portal.Request"
 REQUEST_PATH = PORTAL_PATH + "/request/1_1/vantorel"
-MOCK = "org.freedesktop.DBus.Mock"
 
 
 class PortalDialogTest(ProgramTest):
@@ -28,10 +27,7 @@ class PortalDialogTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        d = cls.desktop
-        d._spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", PORTAL, PORTAL_PATH, CHOOSER])
-        wait_until(lambda: d.session.name_has_owner(PORTAL), "the mock portal")
-        portal = cls.portal()
+        _, portal = cls.desktop.start_mock(PORTAL, PORTAL_PATH, CHOOSER)
         portal.AddProperty(CHOOSER, "version", dbus.UInt32(3))
         portal.AddMethod(CHOOSER, "OpenFile", "ssa{sv}", "o",
                          f"ret = dbus.ObjectPath('{REQUEST_PATH}')")
@@ -39,7 +35,7 @@ class PortalDialogTest(ProgramTest):
 
     @classmethod
     def portal(cls, path=PORTAL_PATH):
-        return dbus.Interface(cls.desktop.session.get_object(PORTAL, path), MOCK)
+        return dbus.Interface(cls.desktop.session.get_object(PORTAL, path), MOCK_IFACE)
 
     def setUp(self):
         self.portal().ClearCalls()

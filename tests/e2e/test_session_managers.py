@@ -12,13 +12,12 @@ import unittest
 
 import dbus
 
-from desktop import LOGIND, SESSION_ID, Desktop, wait_until
+from desktop import DBUSMOCK, LOGIND, MOCK_IFACE, SESSION_ID, owner_pid, wait_until
 from program_test import REQUESTS, ProgramTest
 import test_animation
 from test_shutdown_bar import LOGOFF, REBOOT, SHUTDOWN, X
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MOCK = "org.freedesktop.DBus.Mock"
 BUTTONS = (LOGOFF, REBOOT, SHUTDOWN)
 
 GNOME = ("org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager")
@@ -38,34 +37,28 @@ SHUTDOWN_SERVICE = "org.kde.Shutdown"
 
 SERVICE_FILE = """[D-BUS Service]
 Name={name}
-Exec=/usr/bin/python3 -m dbusmock --session --template {template}
+Exec={dbusmock} --session --template {template}
 """
 
 
 class SessionManagersTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
-        cls.desktop = d = Desktop().start()
-        try:
-            services = os.path.join(d.tmp, "services")
-            os.makedirs(services)
-            with open(os.path.join(services, SHUTDOWN_SERVICE + ".service"), "w") as f:
-                f.write(SERVICE_FILE.format(name=SHUTDOWN_SERVICE, template=os.path.join(
-                    HERE, "plasma_shutdown_mock.py")))
-            d.start_session_bus([services])
-        except BaseException:
-            d.stop()
-            raise
+        super().setUpClass()
+        d = cls.desktop
+        services = os.path.join(d.tmp, "services")
+        os.makedirs(services)
+        with open(os.path.join(services, SHUTDOWN_SERVICE + ".service"), "w") as f:
+            f.write(SERVICE_FILE.format(name=SHUTDOWN_SERVICE, dbusmock=" ".join(DBUSMOCK),
+                                        template=os.path.join(HERE, "plasma_shutdown_mock.py")))
+        d.start_session_bus([services])
 
     # --- the mock managers ---
 
     def start_manager(self, name, path, iface, methods=()):
         """A mock owning `name` for this test; returns its Mock interface."""
-        d = self.desktop
-        proc = d._spawn(["/usr/bin/python3", "-m", "dbusmock", "--session", name, path, iface])
+        proc, mock = self.desktop.start_mock(name, path, iface)
         self.addCleanup(self.stop_owner, name, proc)
-        wait_until(lambda: d.session.name_has_owner(name), f"the mock {name}")
-        mock = dbus.Interface(d.session.get_object(name, path), MOCK)
         mock.AddMethods(iface, [(m, signature, "", "") for m, signature in methods])
         return mock
 
@@ -74,13 +67,9 @@ class SessionManagersTest(ProgramTest):
         if proc is None:
             if not d.session.name_has_owner(name):
                 return
-            pid = int(d.session.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
-                      .GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus"))
-            os.kill(pid, signal.SIGTERM)
+            os.kill(owner_pid(d.session, name), signal.SIGTERM)
         else:
-            proc.terminate()
-            proc.wait(timeout=10)
-            d.processes.remove(proc)
+            d.end(proc)
         wait_until(lambda: not d.session.name_has_owner(name), f"{name} gone")
 
     # --- the bar ---
@@ -139,7 +128,7 @@ class SessionManagersTest(ProgramTest):
         def calls():
             if not d.session.name_has_owner(SHUTDOWN_SERVICE):
                 return []
-            mock = dbus.Interface(d.session.get_object(SHUTDOWN_SERVICE, "/Shutdown"), MOCK)
+            mock = dbus.Interface(d.session.get_object(SHUTDOWN_SERVICE, "/Shutdown"), MOCK_IFACE)
             return [(str(method), [a for a in args]) for _, method, args in mock.GetCalls()]
 
         self.assertEqual(self.press_each(calls), [("logout", []), ("logoutAndReboot", []),
@@ -170,8 +159,7 @@ class RefusedShutdownTest(ProgramTest):
         mock = d.mock()
         # The template's own PowerOff back afterwards.
         self.addCleanup(mock.AddMethod, "org.freedesktop.login1.Manager", "PowerOff", "b", "", "")
-        pid = int(d.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
-                  .GetConnectionUnixProcessID(LOGIND, dbus_interface="org.freedesktop.DBus"))
+        pid = owner_pid(d.bus, LOGIND)
         for answer in ("error", "none"):
             with self.subTest(answer=answer):
                 mock.ClearCalls()

@@ -127,11 +127,14 @@ class SwayTest(ProgramTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = SwayDesktop(cls.screen, cls.rules)
         try:
-            cls.desktop.start()
+            super().setUpClass()
         except SwayUnavailable as reason:
             raise unittest.SkipTest(f"sway cannot run here: {reason}")
+
+    @classmethod
+    def new_desktop(cls):
+        return SwayDesktop(cls.screen, cls.rules)
 
     def setUp(self):
         self.desktop.mock().ClearCalls()

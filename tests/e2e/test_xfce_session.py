@@ -69,10 +69,6 @@ class XfceSession(ProgramTest):
     def setUpClass(cls):
         pass
 
-    @classmethod
-    def tearDownClass(cls):
-        pass
-
     def setUp(self):
         self.desktop = d = Desktop(window_manager=False)
         self.addCleanup(d.stop)
