@@ -142,7 +142,8 @@ class TGIFImage : public vcl::TGraphicControl {
   void ComposeTransparent(int x, int y, int w, int h, int mode);
   // Whether the logical image stretched to width x height shrinks along an
   // axis; the stretch mode that then shows it: HALFTONE (each pixel the
-  // mean of its area) shrunk, COLORONCOLOR (one source pixel) enlarged.
+  // mean of its area, on both axes) shrunk, COLORONCOLOR (one source pixel)
+  // enlarged on both.
   bool Shrunk(int width, int height) const;
   int StretchModeFor(int width, int height) const;
 

@@ -37,9 +37,10 @@ struct AreaRange {
 constexpr std::int64_t kWholeAxis = 1 << 14;
 
 AreaRange BuildAreaRange(AreaAxis& map, std::int64_t d0, std::int64_t dExt, std::int64_t lo,
-                         std::int64_t hi, std::int64_t s0, std::int64_t sExt, std::int64_t sSize) {
+                         std::int64_t hi, std::int64_t s0, std::int64_t sExt, std::int64_t sSize,
+                         bool area) {
   const bool whole = dExt <= kWholeAxis;
-  BuildAreaAxis(map, {d0, dExt, whole ? d0 : lo, whole ? d0 + dExt : hi, s0, sExt, sSize, true});
+  BuildAreaAxis(map, {d0, dExt, whole ? d0 : lo, whole ? d0 + dExt : hi, s0, sExt, sSize, area});
   AreaRange range{&map, 0, 0};
   const auto size = static_cast<std::int64_t>(map.Size());
   const std::int64_t from = std::clamp<std::int64_t>(lo - map.begin, 0, size);
@@ -58,10 +59,14 @@ AreaRanges BuildAreaAxes(StretchScratch& scratch, std::int64_t left, std::int64_
                          std::int64_t width, std::int64_t height, const Box& box,
                          std::int64_t sLeft, std::int64_t sTop, std::int64_t sWidth,
                          std::int64_t sHeight, int sBitmapWidth, int sBitmapHeight) {
+  // Where either axis shrinks, both take area weights: a growing axis
+  // sampled while the other is averaged shows its dropped and doubled
+  // pixels. Shrinking neither, the stretch stays COLORONCOLOR's.
+  const bool area = sWidth > width || sHeight > height;
   return {BuildAreaRange(scratch.areaCols, left, width, box.left, box.right, sLeft, sWidth,
-                         sBitmapWidth),
+                         sBitmapWidth, area),
           BuildAreaRange(scratch.areaRows, top, height, box.top, box.bottom, sTop, sHeight,
-                         sBitmapHeight)};
+                         sBitmapHeight, area)};
 }
 
 // The drawn rows, each from its source rows as `source(y)` gives them

@@ -48,7 +48,6 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
   if (map.key == key) return;
   map.key = key;
   const auto [d0, dExt, lo, hi, s0, sExt, sSize, area] = key;
-  const bool shrinks = area && sExt > dExt;
   map.begin = lo;
   map.first.clear();
   map.count.clear();
@@ -61,7 +60,7 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
   for (std::int64_t c = lo; c < hi; ++c) {
     const std::int64_t i = c - d0;
     std::int64_t a = 0, b = 0, total = 0;
-    if (shrinks) {
+    if (area) {
       // In units of 1 / dExt source pixels: the interval [i * sExt, (i + 1)
       // * sExt), source pixel k covering [k * dExt, (k + 1) * dExt).
       const std::int64_t from = i * sExt, to = from + sExt;
@@ -88,7 +87,7 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
     map.first.push_back(static_cast<std::int32_t>(a));
     map.count.push_back(static_cast<std::uint32_t>(b - a));
     map.at.push_back(static_cast<std::uint32_t>(map.weights.size()));
-    if (!shrinks) {
+    if (!area) {
       map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
       continue;
     }

@@ -40,15 +40,16 @@ struct AxisMap {
 // is when built from the same parameters last time.
 void BuildAxis(AxisMap& map, const AxisKey& key);
 
-// The area map of an axis (HALFTONE): where the axis shrinks, destination
+// The area map of an axis (HALFTONE): with area weights, destination
 // pixel D0 + i covers the source interval
 //   [S0 + i * sExt / dExt, S0 + (i + 1) * sExt / dExt)
 // and each source pixel inside the source bitmap that the interval meets
 // weighs by the length it covers, the weights of a destination pixel
 // summing to kAreaUnit (its mean over the part of the area inside the
-// bitmap). Where the axis grows or keeps its size, the one pixel
-// S0 + floor(i * sExt / dExt) with the whole weight, as COLORONCOLOR.
-// Destination pixels with no weight are left out as above.
+// bitmap). A growing axis so meets one or two source pixels a destination
+// pixel (whole blocks when it grows a whole number of times). Without, the
+// one pixel S0 + floor(i * sExt / dExt) with the whole weight, as
+// COLORONCOLOR. Destination pixels with no weight are left out as above.
 inline constexpr std::uint32_t kAreaUnit = 1u << 15;
 
 struct AreaAxis {
@@ -72,7 +73,8 @@ struct AreaAxis {
   std::vector<std::uint32_t> lanes;
   std::size_t Size() const { return first.size(); }
 };
-// key.spans: area weights where the axis shrinks.
+// key.spans: area weights (a stretch takes them on both axes when either
+// shrinks).
 void BuildAreaAxis(AreaAxis& map, const AxisKey& key);
 
 }  // namespace gdi::detail

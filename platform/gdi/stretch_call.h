@@ -64,8 +64,9 @@ bool BuildAxes(const StretchCall& call, StretchScratch& scratch, bool spans);
 // One source pixel a destination pixel from an indexed source: each looked
 // up as it is sampled, nothing else read.
 void StretchSampledIndices(const StretchCall& call, StretchScratch& scratch);
-// HALFTONE between colour bitmaps: the mean of each destination pixel's
-// source area where an axis shrinks (stretch_axis.h), converted as above.
+// HALFTONE between colour bitmaps where either axis shrinks: the mean of
+// each destination pixel's source area, both axes weighed (stretch_axis.h),
+// converted as above.
 void StretchAveraged(const StretchCall& call, StretchScratch& scratch);
 // The source pixels of each destination pixel combined in the source's
 // format by the mode's combiner (AND, OR, or the first), then converted.

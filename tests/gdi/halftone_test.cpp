@@ -1,6 +1,7 @@
 // HALFTONE and gdi::MaskedAverageBlt against a plain double-precision
 // reference: each destination pixel the mean of the source area that maps
-// onto it where an axis shrinks, COLORONCOLOR's one pixel where it grows.
+// onto it when either axis shrinks (a growing axis weighed by coverage as
+// well), COLORONCOLOR's one pixel when neither does.
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -13,15 +14,16 @@ namespace {
 
 using Halftone = GdiTest;
 
-// Source pixels of destination pixel i along an axis, with their weights.
+// Source pixels of destination pixel i along an axis, with their weights:
+// by coverage when `area`, else COLORONCOLOR's one.
 struct Tap {
   int at;
   double weight;
 };
 std::vector<Tap> Taps(std::int64_t i, std::int64_t dExt, std::int64_t s0, std::int64_t sExt,
-                      int size) {
+                      int size, bool area) {
   std::vector<Tap> taps;
-  if (sExt <= dExt) {
+  if (!area) {
     const std::int64_t j = s0 + i * sExt / dExt;
     if (j >= 0 && j < size) taps.push_back({static_cast<int>(j), 1.0});
     return taps;
@@ -45,8 +47,9 @@ Mean AreaMean(const Image& src, const Image* mask, std::int64_t X, std::int64_t 
               std::int64_t left, std::int64_t top, std::int64_t w, std::int64_t h, std::int64_t sx,
               std::int64_t sy, std::int64_t sw, std::int64_t sh) {
   Mean m;
-  const auto cols = Taps(X - left, w, sx, sw, src.width);
-  const auto rows = Taps(Y - top, h, sy, sh, src.height);
+  const bool area = sw > w || sh > h;
+  const auto cols = Taps(X - left, w, sx, sw, src.width, area);
+  const auto rows = Taps(Y - top, h, sy, sh, src.height, area);
   double total = 0;
   for (const Tap& r : rows) {
     for (const Tap& c : cols) {
@@ -83,8 +86,9 @@ std::string Near(const Image& expected, const Image& actual) {
   return "";
 }
 
-// A random case: sizes, either axis shrinking or growing, source reaching
-// past the bitmap, origins and clips.
+// A random case: sizes, each axis shrinking or growing (about a third of
+// the cases one of each), source reaching past the bitmap, origins and
+// clips.
 struct Case {
   int dw, dh, sbw, sbh;
   int x, y, w, h, sx, sy, sw, sh;
@@ -333,8 +337,8 @@ TEST_F(Halftone, EveryKernelWayAgrees) {
 }
 
 // The raster operations apply to the mean as BitBlt applies them to a
-// source; a mono source or destination samples as COLORONCOLOR does; an
-// axis that grows or keeps its size maps as COLORONCOLOR.
+// source; a mono source or destination samples as COLORONCOLOR does; a
+// stretch that shrinks neither axis maps as COLORONCOLOR.
 TEST_F(Halftone, OperationsMonoAndGrowingAsTheOtherModes) {
   std::mt19937 rng(52);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -371,8 +375,9 @@ TEST_F(Halftone, OperationsMonoAndGrowingAsTheOtherModes) {
       // Only where the stretch drew: elsewhere the mean bitmap holds zeros.
       for (int Y = 0; Y < c.dh; ++Y) {
         for (int X = 0; X < c.dw; ++X) {
-          if (c.Drawn(X, Y) && !Taps(X - c.x - c.originX, c.w, c.sx, c.sw, c.sbw).empty() &&
-              !Taps(Y - c.y - c.originY, c.h, c.sy, c.sh, c.sbh).empty()) {
+          const bool area = c.sw > c.w || c.sh > c.h;
+          if (c.Drawn(X, Y) && !Taps(X - c.x - c.originX, c.w, c.sx, c.sw, c.sbw, area).empty() &&
+              !Taps(Y - c.y - c.originY, c.h, c.sy, c.sh, c.sbh, area).empty()) {
             BitBlt(other.dc(), X, Y, 1, 1, mean.dc(), X, Y, rop);
           }
         }

@@ -38,10 +38,10 @@ GifRecipe Pattern(int width, int height, bool transparent) {
 enum class Mode { kAt, kTile, kStretch };
 
 // Source pixels of control pixel i along a stretched axis with their
-// weights: the area it covers where the axis shrinks, the one pixel
-// floor(i * source / destination) where it grows.
-std::vector<std::pair<int, double>> Taps(int i, int destination, int source) {
-  if (source <= destination) return {{i * source / destination, 1.0}};
+// weights: the area it covers when the picture shrinks along either axis,
+// else the one pixel floor(i * source / destination).
+std::vector<std::pair<int, double>> Taps(int i, int destination, int source, bool area) {
+  if (!area) return {{i * source / destination, 1.0}};
   std::vector<std::pair<int, double>> taps;
   const double from = static_cast<double>(i) * source / destination;
   const double to = static_cast<double>(i + 1) * source / destination;
@@ -54,8 +54,9 @@ std::vector<std::pair<int, double>> Taps(int i, int destination, int source) {
 // area flattened over the form's colour, each channel rounded.
 std::uint32_t StretchedPixel(const Raster& pic, int width, int height, int x, int y) {
   double sum[3] = {}, total = 0;
-  for (const auto& [sy, wy] : Taps(y, height, pic.height)) {
-    for (const auto& [sx, wx] : Taps(x, width, pic.width)) {
+  const bool area = pic.width > width || pic.height > height;
+  for (const auto& [sy, wy] : Taps(y, height, pic.height, area)) {
+    for (const auto& [sx, wx] : Taps(x, width, pic.width, area)) {
       const std::uint32_t p = pic.at(sx, sy) == kClear ? kForm : pic.at(sx, sy);
       for (int c = 0; c < 3; ++c) sum[c] += wx * wy * ((p >> (8 * c)) & 0xFF);
       total += wx * wy;
