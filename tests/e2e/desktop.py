@@ -281,6 +281,20 @@ class Desktop:
     def wm_state(self, window):
         return self.x(["xprop", "-id", str(window), "_NET_WM_STATE"])
 
+    def window_icons(self, window):
+        """The images of a window's _NET_WM_ICON: a list of (side, rows of ARGB)."""
+        out = self.x(["xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON"])
+        _, _, values = out.partition("=")
+        numbers = [int(v) for v in values.replace(",", " ").split()]
+        icons = []
+        while len(numbers) >= 2:
+            w, h = numbers[0], numbers[1]
+            pixels = numbers[2:2 + w * h]
+            icons.append((w, [pixels[y * w:(y + 1) * w] for y in range(h)]) if w == h
+                         else (w, None))
+            numbers = numbers[2 + w * h:]
+        return icons
+
     def popups(self):
         """Mapped override-redirect windows (menus, tooltips) as (x, y, width, height)."""
         found = []

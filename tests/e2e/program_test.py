@@ -12,9 +12,17 @@ BAR = "Shutdown"
 REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
 
 
+def whole_pixel_blocks(side, rows, block):
+    """Whether the image is made of block x block squares of one colour."""
+    return all(rows[y][x] == rows[y - y % block][x - x % block]
+               for y in range(side) for x in range(side))
+
+
 class ProgramTest(unittest.TestCase):
     window_manager = True
     session_bus = False  # else the program has no session bus
+    screen = SCREEN
+    scale = 1  # the desktop's, which the windows' sizes and places follow
 
     @classmethod
     def setUpClass(cls):
@@ -25,17 +33,16 @@ class ProgramTest(unittest.TestCase):
 
     @classmethod
     def new_desktop(cls):
-        return Desktop(window_manager=cls.window_manager, session_bus=cls.session_bus)
+        return Desktop(window_manager=cls.window_manager, screen=cls.screen,
+                       session_bus=cls.session_bus)
 
     def setUp(self):
         self.desktop.mock().ClearCalls()
         # Away from where the windows come, so no tooltip covers them.
-        self.desktop.pointer(SCREEN[0] // 2, 100)
+        self.desktop.pointer(self.screen[0] // 2, 100)
         self.program = self.desktop.start_program(**self.program_env())
         self.addCleanup(self._end_program)
-        self.gif = self.desktop.wait_window(GIF_WINDOW)
-        wait_until(lambda: self.desktop.position(self.gif) == (0, SCREEN[1] - 101),
-                   "the GIF window in its place")
+        self.gif = self.wait_gif_window()
 
     def program_env(self):
         """What a test class adds to the program's environment."""
@@ -52,6 +59,22 @@ class ProgramTest(unittest.TestCase):
         self.assertIsNone(self.program.poll(), self.desktop.program_log())
 
     # --- the GIF window ---
+
+    def gif_place(self):
+        """Where the GIF window comes, bottom left; None where the window
+        manager places it."""
+        return (0, self.screen[1] - 101 * self.scale)
+
+    def wait_gif_window(self):
+        """Waits for the GIF window at its place (else shown at all); returns it."""
+        d = self.desktop
+        gif = d.wait_window(GIF_WINDOW)
+        place = self.gif_place()
+        if place is None:
+            wait_until(lambda: d.viewable(gif), "the GIF window shown")
+        else:
+            wait_until(lambda: d.position(gif) == place, f"the GIF window at {place}")
+        return gif
 
     def gif_point(self, x, y):
         """A point of the GIF window, in root coordinates."""
@@ -80,6 +103,20 @@ class ProgramTest(unittest.TestCase):
         bar = self.desktop.wait_window(BAR)
         wait_until(lambda: self.desktop.viewable(bar), "the shutdown bar shown")
         return bar
+
+    # --- the windows' icons ---
+
+    def assertIconsOfItsArt(self, window, name):
+        """Waits for `window`'s icons and checks them: its art at 16, 32, 48
+        and 64 pixels times the desktop's scale, each a whole multiple of the
+        art drawn at 16 or 32 pixels. Returns them."""
+        icons = wait_until(lambda: self.desktop.window_icons(window), f"the {name}'s icon")
+        self.assertEqual([side for side, _ in icons],
+                         [s * self.scale for s in (16, 32, 48, 64)], name)
+        for side, rows in icons:
+            block = side // 32 if side % 32 == 0 else side // 16
+            self.assertTrue(whole_pixel_blocks(side, rows, block), f"{name} at {side}")
+        return icons
 
     # --- dragging ---
 

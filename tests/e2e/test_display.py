@@ -7,8 +7,8 @@ import os
 import subprocess
 import unittest
 
-from desktop import SCREEN, TIMEOUT, Desktop, program_path, wait_until
-from program_test import GIF_WINDOW, ProgramTest
+from desktop import TIMEOUT, program_path
+from program_test import ProgramTest
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -47,18 +47,12 @@ class NoDisplayTest(unittest.TestCase):
 
 
 class WaylandSessionTest(ProgramTest):
-    def setUp(self):
-        self.desktop.mock().ClearCalls()
-        self.desktop.pointer(SCREEN[0] // 2, 100)
+    def program_env(self):
         # A Wayland session whose compositor the program must not use.
-        self.program = self.desktop.start_program(WAYLAND_DISPLAY="wayland-vantorel-none",
-                                                  XDG_SESSION_TYPE="wayland")
-        self.addCleanup(self._end_program)
+        return {"WAYLAND_DISPLAY": "wayland-vantorel-none", "XDG_SESSION_TYPE": "wayland"}
 
     def test_runs_on_the_x_server(self):
-        gif = self.desktop.wait_window(GIF_WINDOW)
-        wait_until(lambda: self.desktop.position(gif) == (0, SCREEN[1] - 101),
-                   "the GIF window in its place")
+        # The fixture has seen the GIF window at its place on the X screen.
         self.assertProgramRunning()
 
 

@@ -37,44 +37,11 @@ def menu_rows(picture, rect):
     return [(kind, first + 3, last + 3) for kind, first, last in bands]
 
 
-def window_icons(desktop, window):
-    """The images of a window's _NET_WM_ICON: a list of (side, rows of ARGB)."""
-    out = desktop.x(["xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON"])
-    _, _, values = out.partition("=")
-    numbers = [int(v) for v in values.replace(",", " ").split()]
-    icons = []
-    while len(numbers) >= 2:
-        w, h = numbers[0], numbers[1]
-        pixels = numbers[2:2 + w * h]
-        icons.append((w, [pixels[y * w:(y + 1) * w] for y in range(h)]) if w == h else (w, None))
-        numbers = numbers[2 + w * h:]
-    return icons
-
-
-def whole_pixel_blocks(side, rows, block):
-    """Whether the image is made of block x block squares of one colour."""
-    return all(rows[y][x] == rows[y - y % block][x - x % block]
-               for y in range(side) for x in range(side))
-
-
 class WindowIconTest(ProgramTest):
-    def check_icons(self, scale):
-        d = self.desktop
-        bar = self.open_bar()
-        found = {}
-        for name, window in (("GIF window", self.gif), ("bar", bar)):
-            icons = wait_until(lambda: window_icons(d, window), f"the {name}'s icon")
-            self.assertEqual([side for side, _ in icons], [s * scale for s in (16, 32, 48, 64)],
-                             name)
-            for side, rows in icons:
-                # Drawn at 16 and 32 pixels: each a whole multiple of one.
-                block = side // 32 if side % 32 == 0 else side // 16
-                self.assertTrue(whole_pixel_blocks(side, rows, block), f"{name} at {side}")
-            found[name] = icons
-        self.assertNotEqual(found["GIF window"], found["bar"])
-
     def test_both_windows_offer_their_own_art_at_four_sizes(self):
-        self.check_icons(1)
+        bar = self.open_bar()
+        self.assertNotEqual(self.assertIconsOfItsArt(self.gif, "GIF window"),
+                            self.assertIconsOfItsArt(bar, "bar"))
 
 
 class GifWindowTest(ProgramTest):

@@ -7,7 +7,7 @@ manager's close (Alt+F4) ends the program as "Close" does."""
 
 import unittest
 
-from desktop import SCREEN, SESSION_ID, wait_until
+from desktop import SESSION_ID, wait_until
 from program_test import BAR, ProgramTest
 
 # The bar's buttons as (left, top, width, height) in its client area.
@@ -16,12 +16,6 @@ LOGOFF_BUTTON = (44, 17, 50, 17)
 
 
 class KeyboardTest(ProgramTest):
-    def setUp(self):
-        # Keys alone leave the pointer where the last test put it, and the
-        # base's move there would wait for a motion that never comes.
-        self.desktop.pointer(SCREEN[0] // 2 + 40, 140)
-        super().setUp()
-
     def focus(self, window):
         d = self.desktop
         d.x(["xdotool", "windowactivate", "--sync", str(window)])

@@ -136,12 +136,8 @@ class SwayTest(ProgramTest):
     def new_desktop(cls):
         return SwayDesktop(cls.screen, cls.rules)
 
-    def setUp(self):
-        self.desktop.mock().ClearCalls()
-        self.program = self.desktop.start_program()
-        self.addCleanup(self._end_program)
-        self.gif = self.desktop.wait_window(GIF_WINDOW)
-        wait_until(lambda: self.desktop.viewable(self.gif), "the GIF window mapped")
+    def gif_place(self):
+        return None  # sway's to choose, or its rules'
 
 
 class WithoutRulesTest(SwayTest):

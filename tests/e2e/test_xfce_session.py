@@ -14,7 +14,7 @@ import unittest
 import dbus
 
 from desktop import Desktop, built_program, program_path, wait_until
-from program_test import GIF_WINDOW, ProgramTest
+from program_test import ProgramTest
 from test_shutdown_bar import LOGOFF, REBOOT, X
 
 XFSM = "org.xfce.SessionManager"
@@ -100,9 +100,7 @@ class XfceSession(ProgramTest):
         self.session = d._spawn(["xfce4-session"], env=d.env(XDG_CONFIG_DIRS=empty,
                                                               DBUS_SYSTEM_BUS_ADDRESS=address))
 
-        self.gif = d.wait_window(GIF_WINDOW)
-        wait_until(lambda: d.position(self.gif) == (0, d.screen[1] - 101),
-                   "the GIF window in its place")
+        self.gif = self.wait_gif_window()
         for mode in self.logs:
             wait_until(lambda: self.log(mode), f"the {mode} client started")
         self.manager = dbus.Interface(d.session.get_object(XFSM, XFSM_PATH), XFSM_IFACE)
