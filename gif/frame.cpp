@@ -55,6 +55,43 @@ void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
   std::copy_n(last.quads.begin(), count, table);
 }
 
+// The palettes made last, shared by the frames of equal tables (an
+// animation's frames mostly have one, and every mask the same two entries).
+// A handle is kept as a value only: the palette goes with the last bitmap
+// holding it, and the layer then no longer shares it.
+struct KeptPalette {
+  HPALETTE handle;
+  int count = 0;
+  std::array<RGBQUAD, 256> quads{};
+};
+struct KeptPalettes {
+  std::array<KeptPalette, 2> kept;
+  std::size_t lastUsed = 0;
+};
+thread_local KeptPalettes keptPalettes;
+
+HPALETTE PaletteOf(const BITMAPINFO* info, int count) {
+  KeptPalettes& k = keptPalettes;
+  const auto bytes = 4 * static_cast<std::size_t>(count);
+  for (std::size_t i = 0; i < k.kept.size(); ++i) {
+    KeptPalette& p = k.kept[i];
+    if (p.count == count && std::memcmp(p.quads.data(), info->bmiColors, bytes) == 0 &&
+        gdi::SharePalette(p.handle)) {
+      k.lastUsed = i;
+      return p.handle;
+    }
+  }
+  const HPALETTE made = TFrame::CreateDIBPalette(info, count);
+  if (!made) return made;
+  // In place of the one not used last: a mask's between tables that change.
+  k.lastUsed = (k.lastUsed + 1) % k.kept.size();
+  KeptPalette& p = k.kept[k.lastUsed];
+  p.handle = made;
+  p.count = count;
+  std::memcpy(p.quads.data(), info->bmiColors, bytes);
+  return made;
+}
+
 // Bits set in a block of mask rows (their padding bits are 0).
 std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
   // Counted in place: the baseline processor has no population count, and
@@ -279,17 +316,12 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
                               int count, bool monochrome, int blackIndex, vcl::TBuffer* taken) {
   DeleteObject(bitmap.ReleaseHandle());
   DeleteObject(bitmap.ReleasePalette());
-  HDC screen = GetDC(0);
-  struct Release {
-    HDC dc;
-    ~Release() { ReleaseDC(0, dc); }
-  } release{screen};
-  bitmap.SetPalette(CreateDIBPalette(info, count));
-  HPALETTE old = SelectPalette(screen, bitmap.Palette(), FALSE);
-  RealizePalette(screen);
-  // A fresh memory context holds a monochrome bitmap, so bitmaps made for it
-  // are monochrome; blits expand a mask's bits to black and white as before.
-  HDC target = monochrome ? CreateCompatibleDC(0) : screen;
+  bitmap.SetPalette(PaletteOf(info, count));
+  // The display is true colour and the bits come with their own colours, so
+  // the bitmap is made in the screen's format (or, for a mask, that of a
+  // fresh memory context: monochrome) without a context or a realised
+  // palette: neither could change a pixel.
+  const int format = monochrome ? 1 : 32;
   const BITMAPINFO* pixels = info;
   BITMAPINFO blackened;
   if (blackIndex >= 0 && blackIndex < count) {
@@ -300,12 +332,11 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
   HBITMAP made;
   if (taken != nullptr && taken->data() == bits) {
     const std::size_t bytes = taken->size();
-    made = gdi::CreateDIBitmapTaking(target, pixels, taken->Release(), bytes);
+    made = gdi::CreateDIBitmapTakingAs(format, pixels, taken->Release(), bytes);
   } else {
-    made = CreateDIBitmap(target, &pixels->bmiHeader, CBM_INIT, bits, pixels, DIB_RGB_COLORS);
+    made =
+        gdi::CreateDIBitmapAs(format, &pixels->bmiHeader, CBM_INIT, bits, pixels, DIB_RGB_COLORS);
   }
-  if (monochrome) DeleteDC(target);
-  SelectPalette(screen, old, FALSE);
   // The platform's limits: a bitmap that cannot be made is out of memory.
   if (!made) throw vcl::EOutOfMemory();
   bitmap.SetHandle(made);

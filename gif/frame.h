@@ -62,7 +62,8 @@ class TFrame : public vcl::TObject {
   // The bitmap is compatible with the screen, or monochrome when
   // `monochrome` (a mask needs one bit, not 32, per pixel). Pixels of index
   // `blackIndex` (when one of the table's) come out black; the palette keeps
-  // the table's colour for it.
+  // the table's colour for it. The palette is one the bitmap owns a share
+  // of: bitmaps made from equal tables one after another share one.
   // `taken`: the buffer `bits` are, which the bitmap may keep as its pixels
   // instead of a copy; empty afterwards.
   static void SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,

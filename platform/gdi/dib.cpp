@@ -145,6 +145,11 @@ namespace kernels = gdi::kernels;
 
 HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
                                   std::size_t bytes) {
+  return CreateDIBitmapTakingAs(CompatibleBpp(dc), info, block, bytes);
+}
+
+HBITMAP gdi::CreateDIBitmapTakingAs(int bpp, const BITMAPINFO* info, std::uint8_t* block,
+                                    std::size_t bytes) {
   struct Owned {
     std::uint8_t* block;
     std::size_t bytes;
@@ -159,7 +164,6 @@ HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* 
   std::uint32_t lut[256];
   std::size_t dibStride = 0;
   const std::uint32_t rows = RowsOf(h.biHeight);
-  const int bpp = CompatibleBpp(dc);
   const bool ownRows = h.biHeight < 0 &&
                        rows <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) &&
                        ((bpp == 32 && h.biBitCount == 8) || (bpp == 1 && h.biBitCount == 1));
@@ -191,16 +195,20 @@ HBITMAP gdi::CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* 
                         std::move(table));
     }
   }
-  return CreateDIBitmap(dc, &h, CBM_INIT, block, info, DIB_RGB_COLORS);
+  return CreateDIBitmapAs(bpp, &h, CBM_INIT, block, info, DIB_RGB_COLORS);
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
+  return gdi::CreateDIBitmapAs(CompatibleBpp(dc), header, init, bits, info, usage);
+}
+
+HBITMAP gdi::CreateDIBitmapAs(int bpp, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT usage) {
   if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth < 0) {
     return nullptr;
   }
-  const int bpp = CompatibleBpp(dc);
-  if (bpp == 0) return nullptr;
+  if (bpp != 1 && bpp != 32) return nullptr;
   const std::uint32_t height = RowsOf(header->biHeight);
   if (height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return nullptr;
   if (header->biWidth == 0 || height == 0) return NewBitmap(1, 1, 1);

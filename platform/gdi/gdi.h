@@ -335,6 +335,14 @@ BOOL MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mask, HD
 HBITMAP CreateDIBitmapTaking(HDC dc, const BITMAPINFO* info, std::uint8_t* block,
                              std::size_t bytes);
 
+// CreateDIBitmap and CreateDIBitmapTaking for a bitmap of the format a DC
+// would give, without one: 32 (the screen's) or 1 (a fresh memory DC's).
+// Null for any other.
+HBITMAP CreateDIBitmapAs(int bitsPerPixel, const BITMAPINFOHEADER* header, DWORD init,
+                         const void* bits, const BITMAPINFO* info, UINT usage);
+HBITMAP CreateDIBitmapTakingAs(int bitsPerPixel, const BITMAPINFO* info, std::uint8_t* block,
+                               std::size_t bytes);
+
 // Whether every pixel of the bitmap selected into memory DC `dc` within
 // the rectangle (cut to the bitmap; none left: true) is `colour`, black or
 // white for a monochrome bitmap. Reads in place: an indexed bitmap stays
@@ -401,5 +409,9 @@ std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t heig
 HBITMAP CurrentBitmap(HDC dc);
 // The palette currently selected into a DC (the stock default at first).
 HPALETTE CurrentPalette(HDC dc);
+// Gives a palette one more owner: DeleteObject then frees it only at its
+// last owner's call, each earlier one only letting that owner's hold go.
+// False (nothing changed) when the handle is no live palette, or a stock one.
+bool SharePalette(HPALETTE palette);
 
 }  // namespace gdi
