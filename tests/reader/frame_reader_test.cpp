@@ -141,6 +141,8 @@ TEST_F(ReaderTest, ColoursAndPalettesFollowTheTableInUse) {
     }
     // The transparent frame's mask: a palette of black and white.
     EXPECT_EQ(entries(*Frame(3).FMask), (std::vector<std::uint32_t>{0x000000, 0xFFFFFF})) << first;
+    // Frames of one table share a palette (the fixture sees it freed).
+    EXPECT_EQ(Frame(1).FBitmap->Palette(), Frame(4).FBitmap->Palette());
   }
 }
 
