@@ -12,6 +12,14 @@ BAR = "Shutdown"
 REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
 
 
+def needs(packages):
+    """Skips a suite, saying so in one line, where something it needs is not
+    installed: `packages` maps each package to whether it is there."""
+    missing = [name for name, present in packages.items() if not present]
+    return unittest.skipIf(missing, missing and
+                           f"{missing[0]} is not installed (./scripts/install-deps test)")
+
+
 def whole_pixel_blocks(side, rows, block):
     """Whether the image is made of block x block squares of one colour."""
     return all(rows[y][x] == rows[y - y % block][x - x % block]

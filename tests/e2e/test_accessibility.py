@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 from desktop import SESSION_ID, TIMEOUT, wait_until
-from program_test import BAR, GIF_WINDOW, ProgramTest
+from program_test import BAR, GIF_WINDOW, ProgramTest, needs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -20,14 +20,10 @@ BAR_BUTTONS = ["X", "LogOff", "Reboot", "Shutdown"]
 MENU_ITEMS = ["Animate", "Stop Animation", "ShutdownMenu", "Open", "Close"]
 
 
-def missing():
-    if not os.access(LAUNCHER, os.X_OK):
-        return "at-spi2-core"
-    probe = subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True)
-    return "python3-pyatspi" if probe.returncode != 0 else None
-
-
-@unittest.skipIf(missing(), f"{missing()} is not installed (./scripts/install-deps test)")
+@needs({"at-spi2-core": os.access(LAUNCHER, os.X_OK),
+        # The interpreter the probe runs in.
+        "python3-pyatspi": subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"],
+                                          capture_output=True).returncode == 0})
 class AccessibilityTest(ProgramTest):
     session_bus = True
 

@@ -18,20 +18,11 @@ import tempfile
 import unittest
 
 from desktop import Desktop, wait_until
-from program_test import BAR, GIF_WINDOW, ProgramTest
+from program_test import BAR, GIF_WINDOW, ProgramTest, needs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = os.path.join(HERE, "..", "..", "README.md")
 UNPRIVILEGED = "nobody"
-
-
-def missing():
-    for tool in ("sway", "swaymsg", "Xwayland", "xhost"):
-        if shutil.which(tool) is None:
-            return f"{tool} is not installed (./scripts/install-deps test)"
-    if os.getuid() == 0 and shutil.which("setpriv") is None:
-        return "setpriv is missing to run sway as an unprivileged user"
-    return None
 
 
 def readme_rules():
@@ -121,7 +112,11 @@ class SwayDesktop(Desktop):
         return found
 
 
-@unittest.skipIf(missing(), missing())
+@needs({"sway": shutil.which("sway") and shutil.which("swaymsg"),
+        "xwayland": shutil.which("Xwayland"),
+        "x11-xserver-utils": shutil.which("xhost"),
+        # To run sway as an unprivileged user.
+        "util-linux (setpriv)": os.getuid() != 0 or shutil.which("setpriv")})
 class SwayTest(ProgramTest):
     rules = ()
 

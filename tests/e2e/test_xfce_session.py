@@ -5,16 +5,18 @@ one holds unsaved work and cancels the log-off, the other agrees. LogOff asks
 the session manager, never logind; the log-off that is cancelled leaves
 everything running, the one that goes through ends the session and the
 program with it, with status 0; so does Reboot, with the bar still shown,
-and then the manager asks logind (its own) to reboot."""
+and then the manager asks logind (its own) to reboot. Skipped, saying why,
+where xfce4-session is not installed."""
 
 import os
+import shutil
 import signal
 import unittest
 
 import dbus
 
 from desktop import Desktop, built_program, program_path, wait_until
-from program_test import ProgramTest
+from program_test import ProgramTest, needs
 from test_shutdown_bar import LOGOFF, REBOOT, X
 
 XFSM = "org.xfce.SessionManager"
@@ -60,6 +62,8 @@ Exec={command}
 """
 
 
+@needs({"xfce4-session": shutil.which("xfce4-session"),
+        "xfconf": os.path.exists(XFCONF_SERVICE)})
 class XfceSession(ProgramTest):
     """Each test its own session, which the test may end; `clients` are the
     xsmp_client modes it starts."""
