@@ -43,7 +43,7 @@ Table<Palette>& Palettes() {
 
 HBITMAP StockBitmap() {
   static const HBITMAP stock = [] {
-    auto bitmap = std::make_unique<Bitmap>();
+    auto bitmap = Bitmaps().New();
     bitmap->width = 1;
     bitmap->height = 1;
     bitmap->bitsPerPixel = 1;
@@ -66,7 +66,7 @@ HPALETTE StockPalette() {
         {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
         {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
         {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
-    auto palette = std::make_unique<Palette>();
+    auto palette = Palettes().New();
     palette->entries =
         std::make_shared<const std::vector<PALETTEENTRY>>(std::begin(kColors), std::end(kColors));
     palette->stock = true;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/gdi/fresh_pages.h"
@@ -97,28 +98,39 @@ struct Dc {
 };
 
 // A table owning objects of one kind: open addressing over the handle
-// values, so that adding an object allocates only the object itself (a
-// frame makes a handful of objects), and not even that when a removed one
-// is spare (the DCs a frame's bitmaps are made through). A blit looks up the same few handles
-// call after call: the last ones found are kept in a small direct-mapped
-// cache in front (handles are never reused, so an entry is only dropped
-// when its object is removed).
+// values, the objects themselves in blocks of the table's own that it
+// reuses, so that adding an object allocates nothing once the table has
+// held as many (a frame makes a handful, and a load hundreds of frames). A
+// blit looks up the same few handles call after call: the last ones found
+// are kept in a small direct-mapped cache in front (handles are never
+// reused, so an entry is only dropped when its object is removed).
 template <class T>
 class Table {
  public:
-  // A default object to fill and Add: one that Remove gave back where
-  // there is one, since a frame makes and frees the same few objects.
-  std::unique_ptr<T> New();
-  std::uintptr_t Add(std::unique_ptr<T> object);
+  // Gives an object's storage back to its table.
+  struct Recycle {
+    Table* table;
+    void operator()(T* object) const { table->Destroy(object); }
+  };
+  using Owned = std::unique_ptr<T, Recycle>;
+
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // A default object to fill and Add.
+  Owned New();
+  std::uintptr_t Add(Owned object);
   T* Find(std::uintptr_t handle) const {
     if (handle == 0) return nullptr;
     Recent& recent = recent_[handle % kRecent];
     if (recent.handle == handle) return recent.object;
     const std::size_t i = SlotOf(handle);
     if (i == kNone) return nullptr;
-    recent = {handle, slots_[i].object.get()};
+    recent = {handle, slots_[i].object};
     return recent.object;
   }
+  // Destroys the object (what it holds goes now) and frees its handle.
   void Remove(std::uintptr_t handle);
   std::size_t Size() const { return size_; }
 
@@ -129,10 +141,16 @@ class Table {
   };
   struct Slot {
     std::uintptr_t handle = 0;  // 0: free
-    std::unique_ptr<T> object;
+    T* object = nullptr;        // owned
+  };
+  // Storage for one object; a free one links to the next free one.
+  union Cell {
+    Cell* next;
+    alignas(T) std::byte bytes[sizeof(T)];
   };
   static constexpr std::size_t kRecent = 16;
   static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::size_t kBlockCells = 64;
   std::size_t Home(std::uintptr_t handle) const {
     // Handles come in sequence: Fibonacci hashing spreads them.
     return static_cast<std::size_t>((std::uint64_t{handle} * 0x9E3779B97F4A7C15u) >> shift_);
@@ -149,23 +167,19 @@ class Table {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = Home(slot.handle);
     while (slots_[i].handle != 0) i = (i + 1) & mask;
-    slots_[i] = std::move(slot);
+    slots_[i] = slot;
   }
   void Grow();
+  void Destroy(T* object);
 
   std::vector<Slot> slots_;  // a power of two, at most half full
   unsigned shift_ = 64;
   std::size_t size_ = 0;
   mutable std::array<Recent, kRecent> recent_{};
-  // Removed objects, reset, for New. None under AddressSanitizer, which
-  // then still sees a use after removal.
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr std::size_t kSpares = 0;
-#else
-  static constexpr std::size_t kSpares = 8;
-#endif
-  std::array<std::unique_ptr<T>, kSpares> spares_{};
-  std::size_t spareCount_ = 0;
+  // The blocks of cells, never given back (the tables live as long as the
+  // process), and the free cells among them.
+  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  Cell* free_ = nullptr;
 };
 
 // The next handle value: 1, 2, 3, ... shared by all kinds, never reused.
@@ -177,22 +191,59 @@ void Table<T>::Grow() {
   const std::size_t capacity = old.empty() ? 64 : 2 * old.size();
   slots_ = std::vector<Slot>(capacity);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
-  for (Slot& slot : old) {
-    if (slot.handle != 0) Place(std::move(slot));
+  for (const Slot& slot : old) {
+    if (slot.handle != 0) Place(slot);
   }
 }
 
 template <class T>
-std::unique_ptr<T> Table<T>::New() {
-  if (spareCount_ == 0) return std::make_unique<T>();
-  return std::move(spares_[--spareCount_]);
+typename Table<T>::Owned Table<T>::New() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Each its own allocation, so that AddressSanitizer sees a use after
+  // removal.
+  return Owned(new T(), Recycle{this});
+#else
+  if (free_ == nullptr) {
+    blocks_.reserve(blocks_.size() + 1);
+    auto block = std::make_unique<Cell[]>(kBlockCells);
+    for (std::size_t i = kBlockCells; i-- > 0;) {
+      block[i].next = free_;
+      free_ = &block[i];
+    }
+    blocks_.push_back(std::move(block));
+  }
+  // Off the list first: the object is made over the link.
+  Cell* cell = free_;
+  free_ = cell->next;
+  T* object;
+  try {
+    object = ::new (static_cast<void*>(cell->bytes)) T();
+  } catch (...) {
+    cell->next = free_;
+    free_ = cell;
+    throw;
+  }
+  return Owned(object, Recycle{this});
+#endif
 }
 
 template <class T>
-std::uintptr_t Table<T>::Add(std::unique_ptr<T> object) {
+void Table<T>::Destroy(T* object) {
+#if defined(__SANITIZE_ADDRESS__)
+  delete object;
+#else
+  std::destroy_at(object);
+  Cell* cell = reinterpret_cast<Cell*>(object);
+  cell->next = free_;
+  free_ = cell;
+#endif
+}
+
+template <class T>
+std::uintptr_t Table<T>::Add(Owned object) {
   if (2 * (size_ + 1) > slots_.size()) Grow();
   const std::uintptr_t handle = NextHandleValue();
-  Place({handle, std::move(object)});
+  Place({handle, object.release()});
   ++size_;
   return handle;
 }
@@ -203,28 +254,20 @@ void Table<T>::Remove(std::uintptr_t handle) {
   if (recent.handle == handle) recent = {};
   std::size_t i = handle == 0 ? kNone : SlotOf(handle);
   if (i == kNone) return;
-  std::unique_ptr<T> gone = std::move(slots_[i].object);
+  // Destroyed once the table is whole again.
+  const Owned gone(slots_[i].object, Recycle{this});
   // Later slots of the run move back over the hole when their home is not
   // between it and them, so that every probe still reaches its object.
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t j = (i + 1) & mask; slots_[j].handle != 0; j = (j + 1) & mask) {
     const std::size_t home = Home(slots_[j].handle);
     if (((j - home) & mask) >= ((j - i) & mask)) {
-      slots_[i] = std::move(slots_[j]);
+      slots_[i] = slots_[j];
       i = j;
     }
   }
   slots_[i] = Slot{};
   --size_;
-  // A kept object lets what it holds go now, as when it is deleted; one
-  // not kept is deleted on return.
-  if constexpr (kSpares > 0) {
-    if (spareCount_ < kSpares) {
-      std::destroy_at(gone.get());
-      std::construct_at(gone.get());
-      spares_[spareCount_++] = std::move(gone);
-    }
-  }
 }
 
 Table<Bitmap>& Bitmaps();
