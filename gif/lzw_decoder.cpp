@@ -39,6 +39,10 @@ constexpr std::size_t ChunkPrefix(std::uint64_t meta) {
 // The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
 // which so needs no other test to leave them to Run.
 constexpr std::uint32_t kNeverFits = 0xFFFF;
+// A small frame whose rows are stored without padding is written as one long row: no row ends
+// to stop at, and its mask set in one pass once it is written. Short enough that kNeverFits
+// still fails its room test.
+constexpr std::int64_t kOneRunPixels = kNeverFits;
 
 // The code table, one slot more than codes reach for Step's scratch entry.
 struct Table {
@@ -166,6 +170,10 @@ class Decoder {
         frameWidth_(p.width),
         frameHeight_(p.height),
         interlaced_(p.interlaced),
+        oneRun_(!p.interlaced && stride8 == p.width &&
+                std::int64_t{p.width} * p.height <= kOneRunPixels),
+        runWidth_(oneRun_ ? p.width * p.height : p.width),
+        runStride_(oneRun_ ? runWidth_ : stride8),
         transparent_(p.transparent),
         transparentIndex_(p.transparentIndex),
         codeSize_(codeSize),
@@ -255,6 +263,11 @@ class Decoder {
   const int frameWidth_;
   const int frameHeight_;
   const bool interlaced_;
+  // The frame is one run (rows back to back): the output's "row" below is then the whole frame,
+  // row_ stays 0 and col_ counts pixels from the frame's start.
+  const bool oneRun_;
+  const int runWidth_;   // pixels of the row being written
+  const int runStride_;  // bytes from its start that may be written (its padding included)
   const bool transparent_;
   const std::uint8_t transparentIndex_;
   const int codeSize_;
@@ -406,7 +419,7 @@ int Decoder::FastLoop() {
   int result;
   for (;;) {
     std::uint8_t* const rowp = rowp_;
-    const std::ptrdiff_t width = frameWidth_;
+    const std::ptrdiff_t width = runWidth_;
     // A string that ends at or before it leaves the row unfinished and its chunk stores inside
     // the row (an lm1 of kNeverFits never does). Compared as an address, for a narrow row puts it
     // before the row.
@@ -474,7 +487,7 @@ int Decoder::FastLoop() {
         // The string completes the row, or runs on into the next one.
         if (lm1 >= rowp + width - 1 - out) break;
         // The chunk stores may write zeros past the string as far as the row's padding ends.
-        if ((lm1 | 7) < rowp + stride8_ - out) {
+        if ((lm1 | 7) < rowp + runStride_ - out) {
           Expand(out, s, table_);
         } else {
           ExpandExact(out, s, table_);
@@ -593,12 +606,12 @@ void Decoder::WriteAcrossRows(String s) {
   Expand(src, s, table_);
   int left = static_cast<int>(Lm1(s.meta)) + 1;
   while (left > 0 && !done_) {
-    const int n = std::min(left, frameWidth_ - col_);
+    const int n = std::min(left, runWidth_ - col_);
     CopyShort(rowp_ + col_, src, n);
     col_ += n;
     src += n;
     left -= n;
-    if (col_ == frameWidth_) RowDone();
+    if (col_ == runWidth_) RowDone();
   }
 }
 
@@ -607,17 +620,23 @@ void Decoder::PutValue(int value) {
   rowp_[col_] = static_cast<std::uint8_t>(value);
   // The whole value is compared: a raw code of 256 or more never marks a pixel.
   if (transparent_ && value == transparentIndex_) {
-    mask_[static_cast<std::size_t>(row_) * maskStride_ + (col_ >> 3)] |=
-        static_cast<std::uint8_t>(0x80 >> (col_ & 7));
+    const int row = oneRun_ ? col_ / frameWidth_ : row_;
+    const int x = oneRun_ ? col_ % frameWidth_ : col_;
+    mask_[static_cast<std::size_t>(row) * maskStride_ + (x >> 3)] |=
+        static_cast<std::uint8_t>(0x80 >> (x & 7));
   }
   maskFrom_ = ++col_;
-  if (col_ == frameWidth_) RowDone();
+  if (col_ == runWidth_) RowDone();
 }
 
 void Decoder::RowDone() {
   FlushMask();
   col_ = 0;
   maskFrom_ = 0;
+  if (oneRun_) {
+    done_ = true;
+    return;
+  }
   if (!interlaced_) {
     if (++row_ >= frameHeight_) {
       done_ = true;
@@ -640,8 +659,20 @@ void Decoder::RowDone() {
 // the fast path).
 void Decoder::FlushMask() {
   if (!transparent_ || maskFrom_ >= col_) return;
-  SetMaskBits(rowp_, maskFrom_, col_, mask_ + static_cast<std::size_t>(row_) * maskStride_,
-              transparentIndex_);
+  if (!oneRun_) {
+    SetMaskBits(rowp_, maskFrom_, col_, mask_ + static_cast<std::size_t>(row_) * maskStride_,
+                transparentIndex_);
+  } else {
+    // The run's pixels from maskFrom_ on, row by row.
+    int row = maskFrom_ / frameWidth_;
+    int x = maskFrom_ % frameWidth_;
+    for (int left = col_ - maskFrom_; left > 0; ++row, x = 0) {
+      const int to = std::min(frameWidth_, x + left);
+      SetMaskBits(indices_ + static_cast<std::size_t>(row) * frameWidth_, x, to,
+                  mask_ + static_cast<std::size_t>(row) * maskStride_, transparentIndex_);
+      left -= to - x;
+    }
+  }
   maskFrom_ = col_;
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/lzw/lzw_test_support.h"
@@ -295,16 +296,24 @@ TEST_P(EdgeCaseTest, FastAndReferenceGiveTheWorkedOutResult) {
 INSTANTIATE_TEST_SUITE_P(Lzw, EdgeCaseTest, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// Clear and end codes where a row has room for more than any string, in rows wider than the
-// longest string the table holds.
+// Clear and end codes where a row has room for more than any string: in rows wider than the
+// longest string the table holds, and in frames without row padding, whose rows are written as
+// one (up to the largest such frame, and past it).
 TEST(LzwWideRows, ClearAndEndCodesMidRowMatchReference) {
   CodeStream w(8);
   w.Clear().Raw(1).Code(2).Code(258).Clear().Raw(5).Code(6).Code(258).Clear().Clear().Raw(7);
   w.Code(8).End();
   const auto file = ImageData(8, w.bytes());
-  for (const int width : {4100, 9000, 65535}) {
-    SCOPED_TRACE(width);
-    const gif::DecodeParams p{width, 2, false, true, 5};
+  for (const auto [width, height] : {std::pair{4100, 2},
+                                     {9000, 2},
+                                     {65535, 2},
+                                     {252, 260},
+                                     {4, 16383},
+                                     {256, 256},
+                                     {1024, 128},
+                                     {8, 8}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const gif::DecodeParams p{width, height, false, true, 5};
     EXPECT_EQ(RunFast(file, 0, p), RunOracle(file, 0, p));
   }
 }
