@@ -8,6 +8,11 @@ from desktop import SCREEN, Desktop, wait_until
 TEAL = (0, 128, 128)  # the classic desktop colour, clBackground here
 GIF_WINDOW = "Form2"
 BAR = "Shutdown"
+DIALOG = "OPEN A GIF FILE"
+# Centres of the bar's buttons, in the bar's client coordinates.
+X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
+# The menu's items, top down.
+ANIMATE, STOP, SHUTDOWN_MENU, OPEN, CLOSE = range(5)
 # What the program may ask logind.
 REQUESTS = ("TerminateSession", "Reboot", "PowerOff")
 
@@ -18,6 +23,36 @@ def needs(packages):
     missing = [name for name, present in packages.items() if not present]
     return unittest.skipIf(missing, missing and
                            f"{missing[0]} is not installed (./scripts/install-deps test)")
+
+
+def menu_rows(picture, rect):
+    """Splits a menu's picture into text bands and separator lines, top down:
+    a list of ("text" | "separator", first row, last row)."""
+    x, y, w, h = rect
+    rows = picture.region(x + 4, y + 3, w - 8, h - 6)  # the frame left out
+    counts = {}
+    for row in rows:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    background = max(counts, key=counts.get)
+    kinds = []
+    for row in rows:
+        others = [p for p in row if p != background]
+        if len(others) > 0.8 * len(row) and len(set(others)) <= 2:
+            kinds.append("separator")
+        elif any(sum(p) < 3 * 110 for p in others):
+            kinds.append("text")
+        else:
+            kinds.append(None)
+    bands = []
+    for i, kind in enumerate(kinds):
+        # An access letter's underline belongs to its text.
+        gap = 3 if kind == "text" else 1
+        if kind and bands and bands[-1][0] == kind and i - bands[-1][2] <= gap:
+            bands[-1] = (kind, bands[-1][1], i)
+        elif kind:
+            bands.append((kind, i, i))
+    return [(kind, first + 3, last + 3) for kind, first, last in bands]
 
 
 def whole_pixel_blocks(side, rows, block):
@@ -92,6 +127,18 @@ class ProgramTest(unittest.TestCase):
     def button_centre(self):
         return self.gif_point(33 + 14, 45 + 11)
 
+    def control(self, rows=44):
+        """The GIF control's pixels in its top `rows`, row by row: the button
+        lies over the rest."""
+        left, top = self.desktop.position(self.gif)
+        return self.desktop.screenshot().region(left, top, 103, rows)
+
+    def shows_picture(self):
+        """Whether the control shows a picture: most of a row not the desktop's."""
+        return sum(p != TEAL for p in self.control()[20]) > 80
+
+    # --- the menu and the open dialog ---
+
     def menus(self):
         """The popups tall enough to be the menu: a tooltip may be up too."""
         return [p for p in self.desktop.popups() if p[3] > 60]
@@ -100,6 +147,37 @@ class ProgramTest(unittest.TestCase):
         """Right-clicks the button; returns the menu's rectangle."""
         self.desktop.click(*self.button_centre(), button=3)
         return wait_until(self.menus, "the popup menu")[0]
+
+    def close_menu(self):
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.menus(), "the menu closed")
+
+    def choose(self, item):
+        """Clicks the menu's `item`, found among its rows of text."""
+        d = self.desktop
+        menu = self.open_menu()
+        texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
+        first, last = texts[item][1], texts[item][2]
+        d.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
+        wait_until(lambda: not self.menus(), "the menu closed")
+
+    def open_dialog(self):
+        """Chooses Open; returns the open dialog."""
+        self.choose(OPEN)
+        return self.desktop.wait_window(DIALOG)
+
+    def choose_file(self, path):
+        """Types `path` into the open dialog and waits until it has closed."""
+        d = self.desktop
+        d.type(path)
+        d.key("Return")
+        wait_until(lambda: not d.windows_named(DIALOG), "the dialog closed")
+
+    def open_file(self, path):
+        self.open_dialog()
+        self.choose_file(path)
+
+    # --- the shutdown bar ---
 
     def bar_point(self, bar, point):
         """A point of the shutdown bar, in root coordinates."""
@@ -111,6 +189,10 @@ class ProgramTest(unittest.TestCase):
         bar = self.desktop.wait_window(BAR)
         wait_until(lambda: self.desktop.viewable(bar), "the shutdown bar shown")
         return bar
+
+    def close_bar(self, bar):
+        self.desktop.click(*self.bar_point(bar, X))
+        wait_until(lambda: not self.desktop.viewable(bar), "the bar closed by X")
 
     # --- the windows' icons ---
 

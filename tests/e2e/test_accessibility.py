@@ -74,12 +74,11 @@ class AccessibilityTest(ProgramTest):
         self.assertEqual(watcher.stdout.readline().strip(), "listening")
         d.x(["xdotool", "windowactivate", "--sync", str(self.gif)])
         d.key("shift+F10")
-        menu = wait_until(self.menus, "the menu")[0]
+        wait_until(self.menus, "the menu")
         wait_until(lambda: d.key("Down") or watcher.poll() is not None, "a menu item focused")
         items = json.loads(watcher.stdout.readline())
         self.assertEqual([name for role, name in items if role == "menu item"], MENU_ITEMS)
-        d.key("Escape")
-        wait_until(lambda: menu not in d.popups(), "the menu closed")
+        self.close_menu()
 
         self.press(GLYPH_BUTTON)
         bar = self.desktop.wait_window(BAR)

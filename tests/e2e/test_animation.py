@@ -6,46 +6,27 @@ import shutil
 import unittest
 
 from desktop import wait_until
-from program_test import TEAL, ProgramTest
-from test_gif_window import menu_rows
+from program_test import ANIMATE, STOP, TEAL, ProgramTest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # 15 frames of a running horse, a second each, looping for ever.
 ANIMATION = os.path.join(HERE, "..", "data", "corpus", "wuffs", "muybridge.gif")
 
-# Menu rows in order: Animate, Stop Animation, ShutdownMenu, Open, Close.
-ANIMATE, STOP, OPEN = 0, 1, 3
+
+def horse(desktop):
+    """The animation, copied to a short path to type into the dialog."""
+    chosen = os.path.join(desktop.tmp, "horse.gif")
+    shutil.copyfile(ANIMATION, chosen)
+    return chosen
 
 
 class AnimationTest(ProgramTest):
-    def choose(self, row):
-        d = self.desktop
-        menu = self.open_menu()
-        texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
-        first, last = texts[row][1], texts[row][2]
-        d.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
-        wait_until(lambda: not self.menus(), "the menu closed")
-
     def picture(self):
-        """The GIF control's pixels above the button (the button lies over
-        the control and is left out)."""
-        left, top = self.desktop.position(self.gif)
-        rows = self.desktop.screenshot().region(left, top, 103, 44)
-        return [p for row in rows for p in row]
-
-    def open_animation(self):
-        d = self.desktop
-        chosen = os.path.join(d.tmp, "horse.gif")
-        shutil.copyfile(ANIMATION, chosen)
-        self.choose(OPEN)
-        wait_until(lambda: d.windows_named("OPEN A GIF FILE"), "the open dialog")
-        d.type(chosen)
-        d.key("Return")
-        wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
+        """The GIF control's pixels above the button."""
+        return [p for row in self.control() for p in row]
 
     def test_plays_and_stops(self):
-        d = self.desktop
-        self.open_animation()
+        self.open_file(horse(self.desktop))
 
         # Stretched over the whole control: no desktop colour left in it.
         def stretched():
@@ -72,7 +53,7 @@ class AnimationTest(ProgramTest):
         them by the program; a repaint of the whole window (after a menu
         covered it) must show the very same pixels."""
         d = self.desktop
-        self.open_animation()
+        self.open_file(horse(d))
         first = wait_until(lambda: (lambda s: s if all(p != TEAL for p in s) else None)(
             self.picture()), "the first frame")
         self.choose(ANIMATE)
@@ -86,8 +67,7 @@ class AnimationTest(ProgramTest):
         # The menu opens over the window; closed, it leaves the window to be
         # painted again in full.
         self.open_menu()
-        d.key("Escape")
-        wait_until(lambda: not self.menus(), "the menu closed")
+        self.close_menu()
         d.pointer(500, 100)
         wait_until(lambda: self.window_pixels() == shown, "the same pixels after a full repaint")
         self.assertProgramRunning()

@@ -4,37 +4,7 @@ shows, dragging, the button's menu and closing the program."""
 import unittest
 
 from desktop import SCREEN, wait_until
-from program_test import BAR, TEAL, ProgramTest
-
-
-def menu_rows(picture, rect):
-    """Splits a menu's picture into text bands and separator lines, top down:
-    a list of ("text" | "separator", first row, last row)."""
-    x, y, w, h = rect
-    rows = picture.region(x + 4, y + 3, w - 8, h - 6)  # the frame left out
-    counts = {}
-    for row in rows:
-        for p in row:
-            counts[p] = counts.get(p, 0) + 1
-    background = max(counts, key=counts.get)
-    kinds = []
-    for row in rows:
-        others = [p for p in row if p != background]
-        if len(others) > 0.8 * len(row) and len(set(others)) <= 2:
-            kinds.append("separator")
-        elif any(sum(p) < 3 * 110 for p in others):
-            kinds.append("text")
-        else:
-            kinds.append(None)
-    bands = []
-    for i, kind in enumerate(kinds):
-        # An access letter's underline belongs to its text.
-        gap = 3 if kind == "text" else 1
-        if kind and bands and bands[-1][0] == kind and i - bands[-1][2] <= gap:
-            bands[-1] = (kind, bands[-1][1], i)
-        elif kind:
-            bands.append((kind, i, i))
-    return [(kind, first + 3, last + 3) for kind, first, last in bands]
+from program_test import BAR, TEAL, ProgramTest, menu_rows
 
 
 class WindowIconTest(ProgramTest):
@@ -93,8 +63,7 @@ class GifWindowTest(ProgramTest):
         self.desktop.click(x + w // 2, y + (first + last) // 2)
         bar = self.desktop.wait_window(BAR)
         wait_until(lambda: not self.menus(), "the menu closed")
-        self.desktop.click(*[a + b for a, b in zip(self.desktop.position(bar), (24, 25))])  # X
-        wait_until(lambda: not self.desktop.viewable(bar), "the bar hidden")
+        self.close_bar(bar)
 
         # The last item closes the program.
         menu = self.open_menu()

@@ -8,7 +8,7 @@ manager's close (Alt+F4) ends the program as "Close" does."""
 import unittest
 
 from desktop import SESSION_ID, wait_until
-from program_test import BAR, ProgramTest
+from program_test import BAR, DIALOG, ProgramTest
 
 # The bar's buttons as (left, top, width, height) in its client area.
 X_BUTTON = (12, 17, 25, 17)
@@ -40,8 +40,7 @@ class KeyboardTest(ProgramTest):
         for key in ("shift+F10", "Menu"):
             d.key(key)
             wait_until(self.menus, f"the menu opened by {key}")
-            d.key("Escape")
-            wait_until(lambda: not self.menus(), "the menu closed")
+            self.close_menu()
         self.assertEqual(d.windows_named(BAR), [])
         self.assertProgramRunning()
 
@@ -97,13 +96,12 @@ class KeyboardTest(ProgramTest):
         menu_by_shift_f10()
 
         d.key("o")  # "&Open"
-        dialog = d.wait_window("OPEN A GIF FILE")
+        dialog = d.wait_window(DIALOG)
         wait_until(lambda: d.viewable(dialog), "the open dialog shown")
         d.key("Escape")
-        wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
+        wait_until(lambda: not d.windows_named(DIALOG), "the dialog closed")
         menu_by_shift_f10()
-        d.key("Escape")
-        wait_until(lambda: not self.menus(), "the menu closed")
+        self.close_menu()
         self.assertEqual(d.all_calls(), [])
         self.assertProgramRunning()
 

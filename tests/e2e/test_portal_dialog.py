@@ -10,8 +10,8 @@ import unittest
 
 import dbus
 
-from desktop import MOCK_IFACE, SCREEN, wait_until
-from program_test import TEAL, ProgramTest
+from desktop import MOCK_IFACE, wait_until
+from program_test import DIALOG, ProgramTest
 from test_open_dialog import PICTURE
 
 PORTAL = "org.freedesktop.portal.Desktop"
@@ -55,7 +55,7 @@ class PortalDialogTest(ProgramTest):
         calls = wait_until(lambda: self.portal().GetMethodCalls("OpenFile"),
                            "the portal asked for a file")
         _, (parent, title, options) = calls[0]
-        self.assertEqual(str(title), "OPEN A GIF FILE")
+        self.assertEqual(str(title), DIALOG)
         self.assertFalse(bool(options.get("multiple", False)))
         self.assertFalse(bool(options.get("directory", False)))
         filters = [(str(name), sorted(str(p) for _, p in patterns))
@@ -63,14 +63,7 @@ class PortalDialogTest(ProgramTest):
         self.assertEqual(len(filters), 1, filters)
         self.assertTrue(filters[0][0].startswith("Gif Files"), filters)
         self.assertEqual(filters[0][1], ["*.GIF", "*.gif"])
-        self.assertEqual(d.windows_named("OPEN A GIF FILE"), [], "no dialog of Qt's own")
-
-        top = SCREEN[1] - 101
-
-        def shows_picture():
-            shot = d.screenshot()
-            row = [shot.pixel(x, top + 20) for x in range(0, 103)]
-            return sum(p != TEAL for p in row) > 80
+        self.assertEqual(d.windows_named(DIALOG), [], "no dialog of Qt's own")
 
         # The answer comes once the program listens for it: sent again until
         # the picture shows.
@@ -82,7 +75,7 @@ class PortalDialogTest(ProgramTest):
                                (dbus.UInt32(0),
                                 dbus.Dictionary({"uris": dbus.Array([uri], signature="s")},
                                                 signature="sv")))
-            return shows_picture()
+            return self.shows_picture()
 
         wait_until(answered, "the portal's answer opened", interval=0.2)
         self.assertProgramRunning()

@@ -13,9 +13,8 @@ import unittest
 import dbus
 
 from desktop import DBUSMOCK, LOGIND, MOCK_IFACE, SESSION_ID, owner_pid, wait_until
-from program_test import REQUESTS, ProgramTest
-import test_animation
-from test_shutdown_bar import LOGOFF, REBOOT, SHUTDOWN, X
+from program_test import ANIMATE, LOGOFF, REBOOT, REQUESTS, SHUTDOWN, X, ProgramTest
+from test_animation import horse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUTTONS = (LOGOFF, REBOOT, SHUTDOWN)
@@ -148,14 +147,11 @@ class SessionManagersTest(ProgramTest):
 class RefusedShutdownTest(ProgramTest):
     """Without a manager, logind refuses the shutdown or never answers."""
     session_bus = True
-    choose = test_animation.AnimationTest.choose
-    picture = test_animation.AnimationTest.picture
-    open_animation = test_animation.AnimationTest.open_animation
 
     def test_refused_or_unanswered_shutdown_leaves_the_program_at_work(self):
         d = self.desktop
-        self.open_animation()
-        self.choose(test_animation.ANIMATE)
+        self.open_file(horse(d))
+        self.choose(ANIMATE)
         mock = d.mock()
         # The template's own PowerOff back afterwards.
         self.addCleanup(mock.AddMethod, "org.freedesktop.login1.Manager", "PowerOff", "b", "", "")
@@ -177,14 +173,12 @@ class RefusedShutdownTest(ProgramTest):
                         wait_until(lambda: d.calls("PowerOff"), "the refused request")
                     # The loop goes on: the animation plays, the bar stays up
                     # and closes, the menu opens.
-                    shown = self.picture()
-                    wait_until(lambda: self.picture() != shown, "the next frame")
+                    shown = self.control()
+                    wait_until(lambda: self.control() != shown, "the next frame")
                     self.assertTrue(d.viewable(bar))
-                    d.click(*self.bar_point(bar, X))
-                    wait_until(lambda: not d.viewable(bar), "the bar hidden")
+                    self.close_bar(bar)
                     self.open_menu()
-                    d.key("Escape")
-                    wait_until(lambda: not self.menus(), "the menu closed")
+                    self.close_menu()
                 finally:
                     os.kill(pid, signal.SIGCONT)
                 self.assertEqual(wait_until(lambda: d.calls("PowerOff"), "the request"), [[True]])

@@ -4,10 +4,7 @@ of a mock systemd-logind on a private system bus, and where it reopens."""
 import unittest
 
 from desktop import SCREEN, SESSION_ID, wait_until
-from program_test import ProgramTest
-
-# Centres of the bar's buttons, in the bar's client coordinates.
-X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
+from program_test import LOGOFF, REBOOT, SHUTDOWN, ProgramTest
 
 
 class ShutdownBarTest(ProgramTest):
@@ -30,8 +27,7 @@ class ShutdownBarTest(ProgramTest):
             self.assertEqual(wait_until(self.logind_requests, f"the {method} request"),
                              {method: [[True]]})
             self.assertTrue(d.viewable(bar), f"the bar stays up after {method}")
-            d.click(*self.bar_point(bar, X))
-            wait_until(lambda: not d.viewable(bar), "the bar hidden after X")
+            self.close_bar(bar)
 
         self.assertProgramRunning()
 
@@ -41,8 +37,7 @@ class ShutdownBarTest(ProgramTest):
         # By the margin between LogOff and Reboot.
         moved = self.drag(bar, self.bar_point(bar, (101, 25)), (-300, -200))
         where = d.position(bar)
-        d.click(*self.bar_point(bar, X))
-        wait_until(lambda: not d.viewable(bar), "the bar hidden")
+        self.close_bar(bar)
         self.assertEqual(self.logind_requests(), {})
         self.assertEqual(d.all_calls(), [])
 
@@ -68,10 +63,9 @@ class ShutdownBarTest(ProgramTest):
         # Neither a click (a second bar: an error box) nor the menu.
         d.click(*self.button_centre())
         d.click(*self.button_centre(), button=3)
-        d.click(*self.bar_point(bar, X))
-        wait_until(lambda: not d.viewable(bar), "the bar hidden")
+        self.close_bar(bar)
         self.assertEqual(d.windows_named("Vantorel"), [])
-        self.assertEqual([p for p in d.popups() if p[3] > 60], [])
+        self.assertEqual(self.menus(), [])
         self.assertProgramRunning()
 
 

@@ -8,10 +8,8 @@ import unittest
 
 from desktop import wait_until
 from program_test import ProgramTest
-from test_gif_window import menu_rows
 
 WIDTH, HEIGHT = 103 * 4, 70 * 4  # the control's size, 4:1
-OPEN = 3  # menu rows: Animate, Stop Animation, ShutdownMenu, Open, Close
 
 
 def white(x, y):
@@ -54,34 +52,19 @@ def two_colour_gif(is_white):
 
 
 class StretchedPictureTest(ProgramTest):
-    def open_file(self, path):
-        d = self.desktop
-        menu = self.open_menu()
-        texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
-        first, last = texts[OPEN][1], texts[OPEN][2]
-        d.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
-        wait_until(lambda: d.windows_named("OPEN A GIF FILE"), "the open dialog")
-        d.type(path)
-        d.key("Return")
-        wait_until(lambda: not d.windows_named("OPEN A GIF FILE"), "the dialog closed")
-
     def show(self, name, is_white):
         path = os.path.join(self.desktop.tmp, name)
         with open(path, "wb") as f:
             f.write(two_colour_gif(is_white))
         self.open_file(path)
 
-    def shown(self, rows):
-        left, top = self.desktop.position(self.gif)
-        return self.desktop.screenshot().region(left, top, 103, rows)
-
     def wait_for(self, rows, fits, what):
         """Waits until every pixel of the control's top rows fits."""
         try:
-            wait_until(lambda: all(fits(x, y, p) for y, row in enumerate(self.shown(rows))
+            wait_until(lambda: all(fits(x, y, p) for y, row in enumerate(self.control(rows))
                                    for x, p in enumerate(row)), what)
         except AssertionError:
-            got = self.shown(rows)
+            got = self.control(rows)
             bad = [(x, y, got[y][x]) for y in range(rows) for x in range(103)
                    if not fits(x, y, got[y][x])]
             self.fail(f"{len(bad)} pixels differ, first {bad[:5]}")

@@ -16,8 +16,7 @@ import unittest
 import dbus
 
 from desktop import Desktop, built_program, program_path, wait_until
-from program_test import ProgramTest, needs
-from test_shutdown_bar import LOGOFF, REBOOT, X
+from program_test import LOGOFF, REBOOT, ProgramTest, needs
 
 XFSM = "org.xfce.SessionManager"
 XFSM_PATH = "/org/xfce/SessionManager"
@@ -163,9 +162,7 @@ class LogOffTest(XfceSession):
         self.assertNotIn("quit", self.log("agree"))
         self.assertEqual(self.logind_requests(), {})
         # Still at work: the bar opens again.
-        bar = self.open_bar()
-        d.click(*self.bar_point(bar, X))
-        wait_until(lambda: not d.viewable(bar), "the bar closed by X")
+        self.close_bar(self.open_bar())
 
         # The work saved and its program closed, the next log-off goes through.
         os.kill(pid, signal.SIGTERM)
