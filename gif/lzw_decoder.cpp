@@ -39,9 +39,9 @@ constexpr std::size_t ChunkPrefix(std::uint64_t meta) {
 // The meta word of the clear and end codes: its lm1 fails every room test of the fast path,
 // which so needs no other test to leave them to Run.
 constexpr std::uint32_t kNeverFits = 0xFFFF;
-// A small frame whose rows are stored without padding is written as one long row: no row ends
-// to stop at, and its mask set in one pass once it is written. Short enough that kNeverFits
-// still fails its room test.
+// A small frame is written as one long row, its rows back to back: no row ends to stop at, its
+// mask set in one pass once it is written, and its rows moved out to their strides at the end.
+// Short enough that kNeverFits still fails its room test.
 constexpr std::int64_t kOneRunPixels = kNeverFits;
 
 // The code table, one slot more than codes reach for Step's scratch entry.
@@ -170,8 +170,7 @@ class Decoder {
         frameWidth_(p.width),
         frameHeight_(p.height),
         interlaced_(p.interlaced),
-        oneRun_(!p.interlaced && stride8 == p.width &&
-                std::int64_t{p.width} * p.height <= kOneRunPixels),
+        oneRun_(!p.interlaced && std::int64_t{p.width} * p.height <= kOneRunPixels),
         runWidth_(oneRun_ ? p.width * p.height : p.width),
         runStride_(oneRun_ ? runWidth_ : stride8),
         transparent_(p.transparent),
@@ -202,6 +201,7 @@ class Decoder {
   int Decode() {
     const int result = Run();
     if (!done_) FlushMask();
+    if (oneRun_ && stride8_ != frameWidth_) SpreadRows();
     return result;
   }
 
@@ -253,6 +253,7 @@ class Decoder {
   void PutValue(int value);
   void RowDone();
   void FlushMask();
+  void SpreadRows();
 
   LzwBitReader reader_;
   BitBuffer buf_;
@@ -263,8 +264,8 @@ class Decoder {
   const int frameWidth_;
   const int frameHeight_;
   const bool interlaced_;
-  // The frame is one run (rows back to back): the output's "row" below is then the whole frame,
-  // row_ stays 0 and col_ counts pixels from the frame's start.
+  // The frame is one run (rows back to back, frameWidth_ apart, until SpreadRows): the output's
+  // "row" below is then the whole frame, row_ stays 0 and col_ counts pixels from its start.
   const bool oneRun_;
   const int runWidth_;   // pixels of the row being written
   const int runStride_;  // bytes from its start that may be written (its padding included)
@@ -674,6 +675,17 @@ void Decoder::FlushMask() {
     }
   }
   maskFrom_ = col_;
+}
+
+// A run's rows moved from frameWidth_ apart to stride8_ apart, the last first (each lands at or
+// past where it was, beyond every row still to move), and their padding zeroed.
+void Decoder::SpreadRows() {
+  const auto width = static_cast<std::size_t>(frameWidth_);
+  const auto stride = static_cast<std::size_t>(stride8_);
+  for (auto y = static_cast<std::size_t>(frameHeight_); y-- > 0;) {
+    std::memmove(indices_ + y * stride, indices_ + y * width, width);
+    std::memset(indices_ + y * stride + width, 0, stride - width);
+  }
 }
 
 }  // namespace
