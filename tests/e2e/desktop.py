@@ -57,6 +57,21 @@ def wait_until(predicate, what, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for(probe, fits, what, timeout=TIMEOUT):
+    """Polls `probe` until what it returns fits; returns that."""
+    found = []
+
+    def fitting():
+        value = probe()
+        if fits(value):
+            found.append(value)
+            return True
+        return False
+
+    wait_until(fitting, what, timeout)
+    return found[0]
+
+
 def connect(address):
     """A connection to the bus at `address`, or None while it does not answer."""
     try:
@@ -257,6 +272,7 @@ class Desktop:
         return [int(w) for w in out.split()]
 
     def wait_window(self, name):
+        """The first window named `name` once it is shown (viewable)."""
         return wait_until(lambda: (self.windows_named(name) or [None])[0], f"window {name!r}")
 
     def geometry(self, window):
@@ -277,6 +293,16 @@ class Desktop:
     def viewable(self, window):
         g = self.geometry(window)
         return bool(g and g[4])
+
+    def focused(self):
+        """The window with the keyboard focus."""
+        out = self.x(["xdotool", "getwindowfocus"]).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus(self, window):
+        """Activates `window` and waits until it has the keyboard focus."""
+        self.x(["xdotool", "windowactivate", "--sync", str(window)])
+        wait_until(lambda: self.focused() == window, "the window focused")
 
     def wm_state(self, window):
         return self.x(["xprop", "-id", str(window), "_NET_WM_STATE"])

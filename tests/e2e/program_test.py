@@ -11,6 +11,7 @@ BAR = "Shutdown"
 DIALOG = "OPEN A GIF FILE"
 # Centres of the bar's buttons, in the bar's client coordinates.
 X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
+BUTTON = (33, 45, 28, 22)  # in the GIF window at scale 1: x, y, width, height
 # The menu's items, top down.
 ANIMATE, STOP, SHUTDOWN_MENU, OPEN, CLOSE = range(5)
 # What the program may ask logind.
@@ -109,13 +110,11 @@ class ProgramTest(unittest.TestCase):
         return (0, self.screen[1] - 101 * self.scale)
 
     def wait_gif_window(self):
-        """Waits for the GIF window at its place (else shown at all); returns it."""
+        """Waits for the GIF window shown, at its place if it has one; returns it."""
         d = self.desktop
         gif = d.wait_window(GIF_WINDOW)
         place = self.gif_place()
-        if place is None:
-            wait_until(lambda: d.viewable(gif), "the GIF window shown")
-        else:
+        if place is not None:
             wait_until(lambda: d.position(gif) == place, f"the GIF window at {place}")
         return gif
 
@@ -124,8 +123,14 @@ class ProgramTest(unittest.TestCase):
         left, top = self.desktop.position(self.gif)
         return left + x, top + y
 
+    def button_rect(self):
+        """The GIF window's button, (x, y, width, height) in root coordinates."""
+        x, y, w, h = (v * self.scale for v in BUTTON)
+        return (*self.gif_point(x, y), w, h)
+
     def button_centre(self):
-        return self.gif_point(33 + 14, 45 + 11)
+        x, y, w, h = self.button_rect()
+        return x + w // 2, y + h // 2
 
     def control(self, rows=44):
         """The GIF control's pixels in its top `rows`, row by row: the button
@@ -186,9 +191,7 @@ class ProgramTest(unittest.TestCase):
 
     def open_bar(self):
         self.desktop.click(*self.button_centre())
-        bar = self.desktop.wait_window(BAR)
-        wait_until(lambda: self.desktop.viewable(bar), "the shutdown bar shown")
-        return bar
+        return self.desktop.wait_window(BAR)
 
     def close_bar(self, bar):
         self.desktop.click(*self.bar_point(bar, X))

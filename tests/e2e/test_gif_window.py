@@ -27,7 +27,7 @@ class GifWindowTest(ProgramTest):
         # The empty GIF control, and the strips it leaves, show the background.
         for x, y in [(2, 2), (100, 40), (103, 10), (50, 70), (10, 60)]:
             self.assertEqual(shot.pixel(x, top + y), TEAL, (x, y))
-        button = [p for row in shot.region(33, top + 45, 28, 22) for p in row]
+        button = [p for row in shot.region(*self.button_rect()) for p in row]
         self.assertLess(button.count(TEAL), len(button) // 4)
         # The glyph's panel, blue and aqua.
         self.assertIn((0, 0, 255), button)

@@ -7,10 +7,9 @@ the windows' icons are scaled by whole pixels, not smoothed."""
 import subprocess
 import unittest
 
-from desktop import wait_until
-from program_test import BAR, ProgramTest
+from desktop import wait_for, wait_until
+from program_test import ProgramTest
 
-BUTTON = (66, 90, 56, 44)  # the GIF window's button, in device pixels
 INSIDE = 6  # its frame, and the focus frame within it, left out
 
 
@@ -43,17 +42,14 @@ class ScaleTwo(ProgramTest):
         d = self.desktop
         wait_until(lambda: (d.geometry(self.gif) or ())[:4] == (0, 878, 208, 142),
                    "the GIF window at (0, 878), 208 x 142")
-        x, y, w, h = BUTTON
-        glyph = wait_until(
-            lambda: (lambda shot: shot if any(p == (0, 0, 255) for row in
-                                               shot.region(x, 878 + y, w, h) for p in row)
-                     else None)(d.screenshot()),
+        x, y, w, h = self.button_rect()
+        glyph = wait_for(d.screenshot, lambda shot: any(
+            p == (0, 0, 255) for row in shot.region(x, y, w, h) for p in row),
             "the button's glyph drawn")
-        self.assertEqual(smoothed_pixels(glyph, x + INSIDE, 878 + y + INSIDE, w - 2 * INSIDE,
+        self.assertEqual(smoothed_pixels(glyph, x + INSIDE, y + INSIDE, w - 2 * INSIDE,
                                          h - 2 * INSIDE), 0)
 
-        d.click(x + w // 2, 878 + y + h // 2)
-        bar = d.wait_window(BAR)
+        bar = self.open_bar()
         # Left = 960 - 518, Top = 540 - 79, in pixels of the scaled layout.
         wait_until(lambda: (d.geometry(bar) or ())[:4] == (884, 922, 536, 98),
                    "the bar at (884, 922), 536 x 98")

@@ -16,27 +16,19 @@ LOGOFF_BUTTON = (44, 17, 50, 17)
 
 
 class KeyboardTest(ProgramTest):
-    def focus(self, window):
-        d = self.desktop
-        d.x(["xdotool", "windowactivate", "--sync", str(window)])
-        wait_until(lambda: d.x(["xdotool", "getwindowfocus"]).strip() == str(window),
-                   "the window focused")
-
     def looks(self, bar, button):
         left, top = self.desktop.position(bar)
         return self.desktop.screenshot().region(left + button[0], top + button[1], *button[2:])
 
     def open_bar_by_key(self, key):
         d = self.desktop
-        self.focus(self.gif)
+        d.focus(self.gif)
         d.key(key)
-        bar = d.wait_window(BAR)
-        wait_until(lambda: d.viewable(bar), f"the shutdown bar opened by {key}")
-        return bar
+        return d.wait_window(BAR)
 
     def test_menu_by_shift_f10_and_by_the_menu_key(self):
         d = self.desktop
-        self.focus(self.gif)
+        d.focus(self.gif)
         for key in ("shift+F10", "Menu"):
             d.key(key)
             wait_until(self.menus, f"the menu opened by {key}")
@@ -85,8 +77,7 @@ class KeyboardTest(ProgramTest):
 
         def menu_by_shift_f10():
             # The focus is the GIF window's again, and its button takes the key.
-            wait_until(lambda: d.x(["xdotool", "getwindowfocus"]).strip() == str(self.gif),
-                       "the focus back on the GIF window")
+            wait_until(lambda: d.focused() == self.gif, "the focus back on the GIF window")
             d.key("shift+F10")
             wait_until(self.menus, "the menu opened by Shift+F10")
 
@@ -96,8 +87,7 @@ class KeyboardTest(ProgramTest):
         menu_by_shift_f10()
 
         d.key("o")  # "&Open"
-        dialog = d.wait_window(DIALOG)
-        wait_until(lambda: d.viewable(dialog), "the open dialog shown")
+        d.wait_window(DIALOG)
         d.key("Escape")
         wait_until(lambda: not d.windows_named(DIALOG), "the dialog closed")
         menu_by_shift_f10()
@@ -107,7 +97,7 @@ class KeyboardTest(ProgramTest):
 
     def test_the_window_managers_close_ends_the_program(self):
         # Alt+F4, which openbox turns into a close request to the window.
-        self.focus(self.gif)
+        self.desktop.focus(self.gif)
         self.desktop.key("alt+F4")
         wait_until(lambda: self.program.poll() is not None, "the program's end")
         self.assertEqual(self.program.returncode, 0)

@@ -25,7 +25,6 @@ class OpenDialogTest(ProgramTest):
         shutil.copyfile(PICTURE, os.path.join(folder, "foo.gif"))
 
         dialog = self.open_dialog()
-        wait_until(lambda: d.viewable(dialog), "the open dialog shown")
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.wm_state(dialog))
 
         self.choose_file(os.path.join(folder, "foo.gif"))

@@ -47,10 +47,9 @@ class ShutdownBarTest(ProgramTest):
 
     def test_gif_window_keeps_its_look_and_takes_no_input_behind_the_bar(self):
         d = self.desktop
-        left, top = d.position(self.gif)
 
         def glyph_blue():
-            rows = d.screenshot().region(left + 33, top + 45, 28, 22)
+            rows = d.screenshot().region(*self.button_rect())
             return sum(p == (0, 0, 255) for row in rows for p in row)
 
         before = glyph_blue()
