@@ -86,6 +86,11 @@ def owner_pid(bus, name):
                .GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus"))
 
 
+def recorded(mock):
+    """The calls a python-dbusmock object has had, as (method, [arguments])."""
+    return [(str(method), list(args)) for _, method, args in mock.GetCalls()]
+
+
 def built_program(variable, name):
     """The path of a program the build made, which `variable` names."""
     path = os.environ.get(variable)
@@ -378,7 +383,7 @@ class Desktop:
         return [[a for a in args] for _, args in self.mock(bus).GetMethodCalls(method)]
 
     def all_calls(self):
-        return [str(name) for _, name, _ in self.mock().GetCalls()]
+        return [method for method, _ in recorded(self.mock())]
 
 
 class Picture:

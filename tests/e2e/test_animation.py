@@ -5,7 +5,7 @@ import os
 import shutil
 import unittest
 
-from desktop import wait_until
+from desktop import wait_for, wait_until
 from program_test import ANIMATE, STOP, TEAL, ProgramTest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,28 +20,28 @@ def horse(desktop):
     return chosen
 
 
+def stretched(picture):
+    """Stretched over the whole control: no desktop colour left in it."""
+    return all(p != TEAL for p in picture)
+
+
 class AnimationTest(ProgramTest):
     def picture(self):
         """The GIF control's pixels above the button."""
         return [p for row in self.control() for p in row]
 
-    def test_plays_and_stops(self):
+    def play_and_stop(self):
+        """Opens the animation, plays it until a later frame shows and stops
+        it, which puts frame 1 back."""
         self.open_file(horse(self.desktop))
-
-        # Stretched over the whole control: no desktop colour left in it.
-        def stretched():
-            shot = self.picture()
-            return shot if all(p != TEAL for p in shot) else None
-
-        first = wait_until(stretched, "the first frame stretched into the control")
+        first = wait_for(self.picture, stretched, "the first frame stretched into the control")
         self.choose(ANIMATE)
-        second = wait_until(lambda: (lambda s: s if s != first else None)(self.picture()),
-                            "a later frame shown")
-        self.assertNotEqual(first, second)
-
-        # Stopping puts frame 1 back.
+        wait_for(self.picture, lambda shown: shown != first, "a later frame shown")
         self.choose(STOP)
         wait_until(lambda: self.picture() == first, "frame 1 shown again after Stop Animation")
+
+    def test_plays_and_stops(self):
+        self.play_and_stop()
         self.assertProgramRunning()
 
     def window_pixels(self):
@@ -53,16 +53,10 @@ class AnimationTest(ProgramTest):
         them by the program; a repaint of the whole window (after a menu
         covered it) must show the very same pixels."""
         d = self.desktop
-        self.open_file(horse(d))
-        first = wait_until(lambda: (lambda s: s if all(p != TEAL for p in s) else None)(
-            self.picture()), "the first frame")
-        self.choose(ANIMATE)
-        wait_until(lambda: self.picture() != first, "a later frame shown")
-        self.choose(STOP)
-        wait_until(lambda: self.picture() == first, "frame 1 shown again")
+        self.play_and_stop()
         d.pointer(500, 100)
-        shown = wait_until(lambda: (lambda a, b: a if a == b else None)(
-            self.window_pixels(), self.window_pixels()), "a steady picture")
+        shown, _ = wait_for(lambda: (self.window_pixels(), self.window_pixels()),
+                            lambda twice: twice[0] == twice[1], "a steady picture")
 
         # The menu opens over the window; closed, it leaves the window to be
         # painted again in full.

@@ -7,14 +7,14 @@ import os
 import subprocess
 import unittest
 
-from desktop import TIMEOUT, program_path
+from desktop import MACHINE_SESSION, TIMEOUT, program_path
 from program_test import ProgramTest
 
 
 class NoDisplayTest(unittest.TestCase):
     def run_program(self, **env):
         clean = {k: v for k, v in os.environ.items()
-                 if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "DISPLAY"))}
+                 if not k.startswith(MACHINE_SESSION + ("DISPLAY",))}
         clean.update(DBUS_SESSION_BUS_ADDRESS="disabled:",
                      DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vantorel-test-bus")
         clean.update(env)

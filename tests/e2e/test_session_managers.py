@@ -12,7 +12,7 @@ import unittest
 
 import dbus
 
-from desktop import DBUSMOCK, LOGIND, MOCK_IFACE, SESSION_ID, owner_pid, wait_until
+from desktop import DBUSMOCK, LOGIND, MOCK_IFACE, SESSION_ID, owner_pid, recorded, wait_until
 from program_test import ANIMATE, LOGOFF, REBOOT, REQUESTS, SHUTDOWN, X, ProgramTest
 from test_animation import horse
 
@@ -90,8 +90,8 @@ class SessionManagersTest(ProgramTest):
 
     def assertManagerAsked(self, mock, expected):
         def calls():
-            return [(str(method), [a for a in args]) for _, method, args in mock.GetCalls()
-                    if str(method) not in ("CanShutdown", "CanRestart", "IsInhibited", "canLogout")]
+            return [call for call in recorded(mock)
+                    if call[0] not in ("CanShutdown", "CanRestart", "IsInhibited", "canLogout")]
 
         self.assertEqual(self.press_each(calls), expected)
         self.assertEqual(self.logind_requests(), {})
@@ -127,8 +127,8 @@ class SessionManagersTest(ProgramTest):
         def calls():
             if not d.session.name_has_owner(SHUTDOWN_SERVICE):
                 return []
-            mock = dbus.Interface(d.session.get_object(SHUTDOWN_SERVICE, "/Shutdown"), MOCK_IFACE)
-            return [(str(method), [a for a in args]) for _, method, args in mock.GetCalls()]
+            return recorded(dbus.Interface(d.session.get_object(SHUTDOWN_SERVICE, "/Shutdown"),
+                                           MOCK_IFACE))
 
         self.assertEqual(self.press_each(calls), [("logout", []), ("logoutAndReboot", []),
                                                   ("logoutAndShutdown", [])])
@@ -136,8 +136,7 @@ class SessionManagersTest(ProgramTest):
 
     def test_without_a_manager_logind_is_asked(self):
         def calls():
-            return [(str(method), [a for a in args])
-                    for _, method, args in self.desktop.mock().GetCalls() if method in REQUESTS]
+            return [call for call in recorded(self.desktop.mock()) if call[0] in REQUESTS]
 
         # Interactive: polkit may ask the user.
         self.assertEqual(self.press_each(calls), [("TerminateSession", [SESSION_ID]),
