@@ -220,7 +220,7 @@ class Desktop:
                 return True
             if proc.poll() is not None:
                 raise AssertionError(f"{args[0]} ended with status {proc.returncode} "
-                                     f"before it took {name}")
+                                     f"before it took {name}: {self.log(args[0])[-1500:]}")
             return False
 
         wait_until(owned, f"{name} on the bus")
@@ -263,12 +263,18 @@ class Desktop:
         self.processes.append(proc)
         return proc
 
-    def program_log(self):
+    def log(self, program):
+        """What a program the desktop started has written so far (the logs
+        are kept by the program's file name)."""
         try:
-            with open(os.path.join(self.tmp, "vantorel.log"), errors="replace") as f:
+            with open(os.path.join(self.tmp, os.path.basename(program) + ".log"),
+                      errors="replace") as f:
                 return f.read()
         except OSError:
             return ""
+
+    def program_log(self):
+        return self.log("vantorel")
 
     # --- windows ---
 

@@ -33,6 +33,7 @@ LXQT = ("org.lxqt.session", "/LXQtSession", "org.lxqt.session")
 LXQT_METHODS = [("logout", ""), ("reboot", ""), ("powerOff", ""), ("canLogout", "")]
 KSMSERVER = ("org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface")
 SHUTDOWN_SERVICE = "org.kde.Shutdown"
+LOGIND_MANAGER = LOGIND + ".Manager"
 
 SERVICE_FILE = """[D-BUS Service]
 Name={name}
@@ -153,17 +154,17 @@ class RefusedShutdownTest(ProgramTest):
         self.choose(ANIMATE)
         mock = d.mock()
         # The template's own PowerOff back afterwards.
-        self.addCleanup(mock.AddMethod, "org.freedesktop.login1.Manager", "PowerOff", "b", "", "")
+        self.addCleanup(mock.AddMethod, LOGIND_MANAGER, "PowerOff", "b", "", "")
         pid = owner_pid(d.bus, LOGIND)
         for answer in ("error", "none"):
             with self.subTest(answer=answer):
                 mock.ClearCalls()
                 if answer == "error":
-                    mock.AddMethod("org.freedesktop.login1.Manager", "PowerOff", "b", "",
+                    mock.AddMethod(LOGIND_MANAGER, "PowerOff", "b", "",
                                    "raise dbus.exceptions.DBusException('Access denied', "
                                    "name='org.freedesktop.DBus.Error.AccessDenied')")
                 else:
-                    mock.AddMethod("org.freedesktop.login1.Manager", "PowerOff", "b", "", "")
+                    mock.AddMethod(LOGIND_MANAGER, "PowerOff", "b", "", "")
                     os.kill(pid, signal.SIGSTOP)
                 try:
                     bar = self.open_bar()

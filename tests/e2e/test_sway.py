@@ -78,7 +78,7 @@ class SwayDesktop(Desktop):
         def display():
             if sway.poll() is not None:
                 raise SwayUnavailable(f"sway ended with status {sway.returncode}: "
-                                      + self._log_tail(os.path.basename(command[0])))
+                                      + (self.log(command[0])[-1500:] or "(no log)"))
             try:
                 with open(display_file) as f:
                     return f.read().strip()
@@ -88,13 +88,6 @@ class SwayDesktop(Desktop):
         self.display = wait_until(display, "XWayland's display from sway")
         sockets = [n for n in os.listdir(self.sway_dir) if n.startswith("sway-ipc.")]
         self.sway_socket = os.path.join(self.sway_dir, sockets[0])
-
-    def _log_tail(self, name):
-        try:
-            with open(os.path.join(self.tmp, name + ".log"), errors="replace") as f:
-                return f.read()[-1500:]
-        except OSError:
-            return "(no log)"
 
     def sway_nodes(self, name):
         """sway's nodes for the windows titled `name`."""
