@@ -248,6 +248,13 @@ class Desktop:
         env.update(extra)
         return env
 
+    def copy_in(self, source, name):
+        """A copy of the file `source` as `name` in the desktop's folder; returns its path."""
+        path = os.path.join(self.tmp, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(source, path)
+        return path
+
     def x(self, args, check=False):
         result = subprocess.run(args, env=self.env(), capture_output=True, text=True,
                                 check=check, timeout=TIMEOUT)

@@ -102,6 +102,12 @@ class ProgramTest(unittest.TestCase):
     def assertProgramRunning(self):
         self.assertIsNone(self.program.poll(), self.desktop.program_log())
 
+    def assertProgramEnds(self):
+        """The program ends, with status 0, having asked logind nothing."""
+        wait_until(lambda: self.program.poll() is not None, "the program's end")
+        self.assertEqual(self.program.returncode, 0, self.desktop.program_log())
+        self.assertEqual(self.desktop.all_calls(), [])
+
     # --- the GIF window ---
 
     def gif_place(self):

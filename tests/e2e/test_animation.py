@@ -2,7 +2,6 @@
 into the control; "Animate" and "&Stop Animation" start and stop it."""
 
 import os
-import shutil
 import unittest
 
 from desktop import wait_for, wait_until
@@ -15,9 +14,7 @@ ANIMATION = os.path.join(HERE, "..", "data", "corpus", "wuffs", "muybridge.gif")
 
 def horse(desktop):
     """The animation, copied to a short path to type into the dialog."""
-    chosen = os.path.join(desktop.tmp, "horse.gif")
-    shutil.copyfile(ANIMATION, chosen)
-    return chosen
+    return desktop.copy_in(ANIMATION, "horse.gif")
 
 
 def stretched(picture):

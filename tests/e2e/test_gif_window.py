@@ -70,9 +70,7 @@ class GifWindowTest(ProgramTest):
         bands = menu_rows(self.desktop.screenshot(), menu)
         first, last = bands[-1][1], bands[-1][2]
         self.desktop.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
-        wait_until(lambda: self.program.poll() is not None, "the program's end")
-        self.assertEqual(self.program.returncode, 0)
-        self.assertEqual(self.desktop.all_calls(), [])
+        self.assertProgramEnds()
 
 
 if __name__ == "__main__":

@@ -99,9 +99,7 @@ class KeyboardTest(ProgramTest):
         # Alt+F4, which openbox turns into a close request to the window.
         self.desktop.focus(self.gif)
         self.desktop.key("alt+F4")
-        wait_until(lambda: self.program.poll() is not None, "the program's end")
-        self.assertEqual(self.program.returncode, 0)
-        self.assertEqual(self.desktop.all_calls(), [])
+        self.assertProgramEnds()
 
 
 if __name__ == "__main__":

@@ -4,15 +4,13 @@ platform theme chosen through Qt's own setting), with the title and a filter
 that gives the pattern in both cases, and opens the file the portal answers
 with, a lower-case foo.gif."""
 
-import os
-import shutil
 import unittest
 
 import dbus
 
 from desktop import MOCK_IFACE, wait_until
 from program_test import DIALOG, ProgramTest
-from test_open_dialog import PICTURE
+from test_open_dialog import foo_gif
 
 PORTAL = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
@@ -39,10 +37,7 @@ class PortalDialogTest(ProgramTest):
 
     def setUp(self):
         self.portal().ClearCalls()
-        self.pictures = os.path.join(self.desktop.tmp, "pictures")
-        os.makedirs(self.pictures, exist_ok=True)
-        self.chosen = os.path.join(self.pictures, "foo.gif")
-        shutil.copyfile(PICTURE, self.chosen)
+        self.chosen = foo_gif(self.desktop)
         super().setUp()
 
     def program_env(self):
