@@ -28,8 +28,9 @@ inline constexpr std::array<std::uint8_t, 256> kReversed = [] {
 
 }  // namespace mask_detail
 
-inline void SetMaskBits(const std::uint8_t* row, int from, int to, std::uint8_t* maskRow,
-                        std::uint8_t transparentIndex) {
+// For any processor; SetMaskBits picks a wider build where the processor has one.
+inline void SetMaskBitsBaseline(const std::uint8_t* row, int from, int to, std::uint8_t* maskRow,
+                                std::uint8_t transparentIndex) {
   int x = from;
   for (; x < to && (x & 7) != 0; ++x) {
     if (row[x] == transparentIndex) maskRow[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
@@ -61,5 +62,8 @@ inline void SetMaskBits(const std::uint8_t* row, int from, int to, std::uint8_t*
     if (row[x] == transparentIndex) maskRow[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
   }
 }
+
+void SetMaskBits(const std::uint8_t* row, int from, int to, std::uint8_t* maskRow,
+                 std::uint8_t transparentIndex);
 
 }  // namespace gif
