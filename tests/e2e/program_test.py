@@ -12,6 +12,9 @@ DIALOG = "OPEN A GIF FILE"
 # Centres of the bar's buttons, in the bar's client coordinates.
 X, LOGOFF, REBOOT, SHUTDOWN = (24, 25), (69, 25), (136, 25), (214, 25)
 BUTTON = (33, 45, 28, 22)  # in the GIF window at scale 1: x, y, width, height
+# The GIF control's size at scale 1, and its rows above the button (which
+# lies over the rest).
+CONTROL, ABOVE_BUTTON = (103, 70), 44
 # The menu's items, top down.
 ANIMATE, STOP, SHUTDOWN_MENU, OPEN, CLOSE = range(5)
 # What the program may ask logind.
@@ -138,11 +141,10 @@ class ProgramTest(unittest.TestCase):
         x, y, w, h = self.button_rect()
         return x + w // 2, y + h // 2
 
-    def control(self, rows=44):
-        """The GIF control's pixels in its top `rows`, row by row: the button
-        lies over the rest."""
+    def control(self, rows=ABOVE_BUTTON):
+        """The GIF control's pixels in its top `rows`, row by row."""
         left, top = self.desktop.position(self.gif)
-        return self.desktop.screenshot().region(left, top, 103, rows)
+        return self.desktop.screenshot().region(left, top, CONTROL[0], rows)
 
     def shows_picture(self):
         """Whether the control shows a picture: most of a row not the desktop's."""

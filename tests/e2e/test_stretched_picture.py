@@ -7,9 +7,9 @@ import os
 import unittest
 
 from desktop import wait_until
-from program_test import ProgramTest
+from program_test import ABOVE_BUTTON, CONTROL, ProgramTest
 
-WIDTH, HEIGHT = 103 * 4, 70 * 4  # the control's size, 4:1
+WIDTH, HEIGHT = CONTROL[0] * 4, CONTROL[1] * 4  # four times the control
 
 
 def white(x, y):
@@ -58,37 +58,35 @@ class StretchedPictureTest(ProgramTest):
             f.write(two_colour_gif(is_white))
         self.open_file(path)
 
-    def wait_for(self, rows, fits, what):
-        """Waits until every pixel of the control's top rows fits."""
-        try:
-            wait_until(lambda: all(fits(x, y, p) for y, row in enumerate(self.control(rows))
-                                   for x, p in enumerate(row)), what)
-        except AssertionError:
-            got = self.control(rows)
-            bad = [(x, y, got[y][x]) for y in range(rows) for x in range(103)
-                   if not fits(x, y, got[y][x])]
-            self.fail(f"{len(bad)} pixels differ, first {bad[:5]}")
+    def wait_pixels(self, fits, what):
+        """Waits until every pixel of the control above the button fits."""
+        def misfits():
+            return [(x, y, p) for y, row in enumerate(self.control())
+                    for x, p in enumerate(row) if not fits(x, y, p)]
 
-    # The control's rows above the button, which lies over it.
-    ROWS = 44
+        try:
+            wait_until(lambda: not misfits(), what)
+        except AssertionError:
+            bad = misfits()
+            self.fail(f"{len(bad)} pixels differ, first {bad[:5]}")
 
     def test_shrunk_white_dots_on_black_show_their_share_of_grey(self):
         self.show("dots.gif", white)
         # The mean of 16 pixels of 0 or 255, rounded; within 1 for the
         # weights' rounding.
         want = [[(255 * sum(white(4 * x + i, 4 * y + j) for i in range(4) for j in range(4))
-                  + 8) // 16 for x in range(103)] for y in range(self.ROWS)]
+                  + 8) // 16 for x in range(CONTROL[0])] for y in range(ABOVE_BUTTON)]
 
         def fits(x, y, p):
             return all(abs(c - want[y][x]) <= 1 for c in p)
 
-        self.wait_for(self.ROWS, fits, "the dots shrunk onto the screen")
+        self.wait_pixels(fits, "the dots shrunk onto the screen")
         self.assertGreater(sum(v not in (0, 255) for row in want for v in row), 3000)
         self.assertProgramRunning()
 
     def test_a_checkerboard_shrunk_four_to_one_is_mid_grey(self):
         self.show("checker.gif", checker)
-        self.wait_for(self.ROWS, lambda x, y, p: all(abs(c - 128) <= 8 for c in p),
+        self.wait_pixels(lambda x, y, p: all(abs(c - 128) <= 8 for c in p),
                       "the checkerboard mid-grey on the screen")
         self.assertProgramRunning()
 
