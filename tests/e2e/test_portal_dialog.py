@@ -2,14 +2,16 @@
 portal: the program asks a mock portal on a private session bus (Qt's portal
 platform theme chosen through Qt's own setting), with the title and a filter
 that gives the pattern in both cases, and opens the file the portal answers
-with, a lower-case foo.gif."""
+with, a lower-case foo.gif. Skipped, saying why, where Qt's portal theme is
+not installed."""
 
+import glob
 import unittest
 
 import dbus
 
 from desktop import MOCK_IFACE, wait_until
-from program_test import DIALOG, ProgramTest
+from program_test import DIALOG, ProgramTest, needs
 from test_open_dialog import foo_gif
 
 PORTAL = "org.freedesktop.portal.Desktop"
@@ -19,6 +21,8 @@ REQUEST = "org.freedesktop.portal.Request"
 REQUEST_PATH = PORTAL_PATH + "/request/1_1/vantorel"
 
 
+@needs({"qt6-xdgdesktopportal-platformtheme":
+        glob.glob("/usr/lib/*/qt6/plugins/platformthemes/libqxdgdesktopportal.so")})
 class PortalDialogTest(ProgramTest):
     session_bus = True
 
