@@ -165,13 +165,16 @@ class ProgramTest(unittest.TestCase):
         self.desktop.key("Escape")
         wait_until(lambda: not self.menus(), "the menu closed")
 
+    def click_row(self, menu, row):
+        """Clicks the middle of one of the menu's rows (from menu_rows)."""
+        _, first, last = row
+        self.desktop.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
+
     def choose(self, item):
         """Clicks the menu's `item`, found among its rows of text."""
-        d = self.desktop
         menu = self.open_menu()
-        texts = [b for b in menu_rows(d.screenshot(), menu) if b[0] == "text"]
-        first, last = texts[item][1], texts[item][2]
-        d.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
+        texts = [b for b in menu_rows(self.desktop.screenshot(), menu) if b[0] == "text"]
+        self.click_row(menu, texts[item])
         wait_until(lambda: not self.menus(), "the menu closed")
 
     def open_dialog(self):

@@ -49,7 +49,7 @@ class GifWindowTest(ProgramTest):
 
     def test_button_menu_shows_five_items_and_a_separator(self):
         menu = self.open_menu()
-        x, y, w, h = menu
+        x, y, _, h = menu
         # At the pointer: below it, or above it when there is no room below.
         pointer = self.button_centre()
         self.assertEqual(x, pointer[0])
@@ -59,8 +59,7 @@ class GifWindowTest(ProgramTest):
         self.assertEqual(kinds, ["text"] * 4 + ["separator"] + ["text"], bands)
 
         # The third item opens the shutdown bar.
-        first, last = bands[2][1], bands[2][2]
-        self.desktop.click(x + w // 2, y + (first + last) // 2)
+        self.click_row(menu, bands[2])
         bar = self.desktop.wait_window(BAR)
         wait_until(lambda: not self.menus(), "the menu closed")
         self.close_bar(bar)
@@ -68,8 +67,7 @@ class GifWindowTest(ProgramTest):
         # The last item closes the program.
         menu = self.open_menu()
         bands = menu_rows(self.desktop.screenshot(), menu)
-        first, last = bands[-1][1], bands[-1][2]
-        self.desktop.click(menu[0] + menu[2] // 2, menu[1] + (first + last) // 2)
+        self.click_row(menu, bands[-1])
         self.assertProgramEnds()
 
 
