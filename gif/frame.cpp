@@ -10,6 +10,7 @@
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_decoder.h"
+#include "platform/gdi/cell_pool.h"
 #include "platform/vcl/memory.h"
 #include "platform/vcl/sysutils.h"
 
@@ -174,6 +175,16 @@ TBlacken HowToBlacken(const std::uint8_t* indices, int stride8, const std::uint8
 
 TFrame::TFrame(TGIFImage* owner) : FOwner(owner) {
   FBitmap = std::make_unique<vcl::TBitmap>();
+}
+
+void* TFrame::operator new(std::size_t size) {
+  if (size != sizeof(TFrame)) return ::operator new(size);
+  return gdi::PoolOf<TFrame>::Allocate();
+}
+
+void TFrame::operator delete(void* p, std::size_t size) noexcept {
+  if (size != sizeof(TFrame)) return ::operator delete(p, size);
+  gdi::PoolOf<TFrame>::Free(p);
 }
 
 TFrame::~TFrame() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,6 +45,9 @@ class TFrame : public vcl::TObject {
  public:
   explicit TFrame(TGIFImage* owner);
   ~TFrame() override;
+  // From a pool: a load makes up to 256.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // Decodes the LZW image data at `position` (its code size byte) into the
   // index buffer and, for a transparent frame, the mask bits; leaves the

@@ -84,7 +84,7 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel, Fill fill, SharedTabl
 
 HBITMAP WrapPixels(int width, int height, int bitsPerPixel, std::uint8_t* pixels, std::size_t bytes,
                    SharedTable table) {
-  PixelStorage storage(pixels, FreeDeleter{bytes});
+  PixelStorage storage = OwnPixels(pixels, bytes);
   try {
     auto bitmap = Bitmaps().New();
     bitmap->width = width;
@@ -131,7 +131,7 @@ bool MakeDirect(Bitmap& bitmap) {
     bool fresh = false;
     auto* pixels = AllocateBlock(bitmap.reserved, true, &fresh, Writes::kByDrawing);
     if (pixels == nullptr) return false;
-    bitmap.pixels = PixelStorage(pixels, FreeDeleter{bitmap.reserved});
+    bitmap.pixels = OwnPixels(pixels, bitmap.reserved);
     if (fresh) StartFresh(bitmap);
     return true;
   }
@@ -156,7 +156,7 @@ bool MakeDirect(Bitmap& bitmap) {
     }
   }
   const std::size_t old = bitmap.reserved;
-  bitmap.pixels = PixelStorage(pixels, FreeDeleter{bytes});
+  bitmap.pixels = OwnPixels(pixels, bytes);
   bitmap.table.reset();
   bitmap.bitsPerPixel = 32;
   bitmap.stride = width * 4;
@@ -183,7 +183,7 @@ bool TakeIndices(Bitmap& bitmap, const Bitmap& source, std::size_t sx, std::size
   if (whole) {
     fresh = source.pixels;
   } else if (reserve || bitmap.pixels.use_count() > 1) {
-    fresh = PixelStorage(AllocateBlock(bytes, false), FreeDeleter{bytes});
+    fresh = OwnPixels(AllocateBlock(bytes, false), bytes);
     if (!fresh) {
       if (reserve) ReleaseMemory(extra);
       return false;

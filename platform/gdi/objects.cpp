@@ -48,7 +48,7 @@ HBITMAP StockBitmap() {
     bitmap->height = 1;
     bitmap->bitsPerPixel = 1;
     bitmap->stride = 4;
-    bitmap->pixels = PixelStorage(AllocateBlock(4, true), FreeDeleter{4});
+    bitmap->pixels = OwnPixels(AllocateBlock(4, true), 4);
     bitmap->stock = true;
     g_stockBitmapCreated = true;
     return HBITMAP(Bitmaps().Add(std::move(bitmap)));

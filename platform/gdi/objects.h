@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/cell_pool.h"
 #include "platform/gdi/fresh_pages.h"
 #include "platform/gdi/gdi.h"
 
@@ -25,6 +26,12 @@ struct FreeDeleter {
 // written in place while shared, and by the bitmaps on the read-only zero
 // pages, which are never freed.
 using PixelStorage = std::shared_ptr<std::uint8_t>;
+// Storage owning `bytes` of pixels from AllocateBlock (freed, also when
+// this throws); its control block from a pool, as bitmaps come and go by
+// the hundred.
+inline PixelStorage OwnPixels(std::uint8_t* pixels, std::size_t bytes) {
+  return PixelStorage(pixels, FreeDeleter{bytes}, PoolAllocator<std::uint8_t>{});
+}
 
 // The ready pixels of an indexed bitmap's 256 indices (0x00RRGGBB), shared
 // by the bitmaps made with an equal one.
@@ -98,24 +105,26 @@ struct Dc {
 };
 
 // A table owning objects of one kind: open addressing over the handle
-// values, the objects themselves in blocks of the table's own that it
-// reuses, so that adding an object allocates nothing once the table has
-// held as many (a frame makes a handful, and a load hundreds of frames). A
+// values, the objects themselves in pooled cells (cell_pool.h), so that
+// adding an object allocates nothing once as many have been held (a frame
+// makes a handful, and a load hundreds of frames). A
 // blit looks up the same few handles call after call: the last ones found
 // are kept in a small direct-mapped cache in front (handles are never
 // reused, so an entry is only dropped when its object is removed).
 template <class T>
 class Table {
  public:
-  // Gives an object's storage back to its table.
+  // Destroys an object and gives its cell back.
   struct Recycle {
-    Table* table;
-    void operator()(T* object) const { table->Destroy(object); }
+    void operator()(T* object) const {
+      std::destroy_at(object);
+      PoolOf<T>::Free(object);
+    }
   };
   using Owned = std::unique_ptr<T, Recycle>;
 
   Table() = default;
-  Table(const Table&) = delete;
+  Table(const Table&) = delete;  // the slots own their objects
   Table& operator=(const Table&) = delete;
 
   // A default object to fill and Add.
@@ -143,14 +152,8 @@ class Table {
     std::uintptr_t handle = 0;  // 0: free
     T* object = nullptr;        // owned
   };
-  // Storage for one object; a free one links to the next free one.
-  union Cell {
-    Cell* next;
-    alignas(T) std::byte bytes[sizeof(T)];
-  };
   static constexpr std::size_t kRecent = 16;
   static constexpr std::size_t kNone = ~std::size_t{0};
-  static constexpr std::size_t kBlockCells = 64;
   std::size_t Home(std::uintptr_t handle) const {
     // Handles come in sequence: Fibonacci hashing spreads them.
     return static_cast<std::size_t>((std::uint64_t{handle} * 0x9E3779B97F4A7C15u) >> shift_);
@@ -170,16 +173,11 @@ class Table {
     slots_[i] = slot;
   }
   void Grow();
-  void Destroy(T* object);
 
   std::vector<Slot> slots_;  // a power of two, at most half full
   unsigned shift_ = 64;
   std::size_t size_ = 0;
   mutable std::array<Recent, kRecent> recent_{};
-  // The blocks of cells, never given back (the tables live as long as the
-  // process), and the free cells among them.
-  std::vector<std::unique_ptr<Cell[]>> blocks_;
-  Cell* free_ = nullptr;
 };
 
 // The next handle value: 1, 2, 3, ... shared by all kinds, never reused.
@@ -198,45 +196,13 @@ void Table<T>::Grow() {
 
 template <class T>
 typename Table<T>::Owned Table<T>::New() {
-#if defined(__SANITIZE_ADDRESS__)
-  // Each its own allocation, so that AddressSanitizer sees a use after
-  // removal.
-  return Owned(new T(), Recycle{this});
-#else
-  if (free_ == nullptr) {
-    blocks_.reserve(blocks_.size() + 1);
-    auto block = std::make_unique<Cell[]>(kBlockCells);
-    for (std::size_t i = kBlockCells; i-- > 0;) {
-      block[i].next = free_;
-      free_ = &block[i];
-    }
-    blocks_.push_back(std::move(block));
-  }
-  // Off the list first: the object is made over the link.
-  Cell* cell = free_;
-  free_ = cell->next;
-  T* object;
+  void* cell = PoolOf<T>::Allocate();
   try {
-    object = ::new (static_cast<void*>(cell->bytes)) T();
+    return Owned(::new (cell) T(), Recycle{});
   } catch (...) {
-    cell->next = free_;
-    free_ = cell;
+    PoolOf<T>::Free(cell);
     throw;
   }
-  return Owned(object, Recycle{this});
-#endif
-}
-
-template <class T>
-void Table<T>::Destroy(T* object) {
-#if defined(__SANITIZE_ADDRESS__)
-  delete object;
-#else
-  std::destroy_at(object);
-  Cell* cell = reinterpret_cast<Cell*>(object);
-  cell->next = free_;
-  free_ = cell;
-#endif
 }
 
 template <class T>
@@ -255,7 +221,7 @@ void Table<T>::Remove(std::uintptr_t handle) {
   std::size_t i = handle == 0 ? kNone : SlotOf(handle);
   if (i == kNone) return;
   // Destroyed once the table is whole again.
-  const Owned gone(slots_[i].object, Recycle{this});
+  const Owned gone(slots_[i].object, Recycle{});
   // Later slots of the run move back over the hole when their home is not
   // between it and them, so that every probe still reaches its object.
   const std::size_t mask = slots_.size() - 1;

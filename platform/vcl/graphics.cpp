@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/gdi/cell_pool.h"
 #include "platform/vcl/sysutils.h"
 
 namespace vcl {
@@ -107,6 +108,16 @@ TBitmap::~TBitmap() {
   canvas_.FreeContext();
   FreeHandleOnly();
   if (palette_) DeleteObject(palette_);
+}
+
+void* TBitmap::operator new(std::size_t size) {
+  if (size != sizeof(TBitmap)) return ::operator new(size);
+  return gdi::PoolOf<TBitmap>::Allocate();
+}
+
+void TBitmap::operator delete(void* p, std::size_t size) noexcept {
+  if (size != sizeof(TBitmap)) return ::operator delete(p, size);
+  gdi::PoolOf<TBitmap>::Free(p);
 }
 
 void TBitmap::FreeHandleOnly() {

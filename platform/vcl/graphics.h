@@ -1,6 +1,7 @@
 // Colours, fonts, canvases and bitmaps over the gdi layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,6 +93,9 @@ class TBitmap : public TPersistent {
  public:
   TBitmap();
   ~TBitmap() override;
+  // From a pool: a load's frames make and free two each.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // The bitmap's handle; 0 while it is empty (a side of 0).
   HBITMAP Handle() const { return handle_; }
