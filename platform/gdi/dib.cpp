@@ -3,10 +3,12 @@
 // pixels; colour from at most 8 bits kept as indices with that table) and
 // GetDIBits (device bitmap into 32-bit BGRX rows).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/block_cache.h"
@@ -37,22 +39,36 @@ std::uint32_t RowsOf(LONG biHeight) {
                       : static_cast<std::uint32_t>(biHeight);
 }
 
-// Validates the DIB described by info; fills its colour table lookup.
-bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stride) {
-  const BITMAPINFOHEADER& h = info->bmiHeader;
+// Validates the DIB header; gives its row stride.
+bool ReadDibHeader(const BITMAPINFOHEADER& h, std::size_t* stride) {
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || !SupportedBitCount(h.biBitCount) ||
       h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) {
     return false;
   }
   *stride = DibStride(h.biWidth, h.biBitCount);
-  if (*stride == 0) return false;
+  return *stride != 0;
+}
+
+// The entries of a DIB's colour table (of at most 8 bits) that count.
+std::uint32_t DibColours(const BITMAPINFOHEADER& h) {
+  const std::uint32_t max = 1u << h.biBitCount;
+  return h.biClrUsed == 0 || h.biClrUsed > max ? max : h.biClrUsed;
+}
+
+// The colour table, which follows the header, whose size biSize gives.
+const std::uint8_t* DibTable(const BITMAPINFO* info) {
+  return reinterpret_cast<const std::uint8_t*>(info) + info->bmiHeader.biSize;
+}
+
+// Validates the DIB described by info; fills its colour table lookup.
+bool ReadDibFormat(const BITMAPINFO* info, std::uint32_t* lut, std::size_t* stride) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (!ReadDibHeader(h, stride)) return false;
   if (h.biBitCount <= 8) {
-    const std::uint32_t max = 1u << h.biBitCount;
-    const std::uint32_t count = h.biClrUsed == 0 || h.biClrUsed > max ? max : h.biClrUsed;
-    // The table follows the header, whose size biSize gives.
+    const std::uint32_t count = DibColours(h);
     // RGBQUAD is blue, green, red, reserved: the bytes of 0x00RRGGBB once the
     // reserved byte is cleared.
-    const auto* table = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
+    const std::uint8_t* table = DibTable(info);
     std::uint32_t i = 0;
     for (; i + 2 <= count; i += 2) {
       std::uint64_t pair;
@@ -137,6 +153,72 @@ bool KeepsIndices(const std::uint32_t* lut, std::uint64_t width, std::uint64_t h
   return true;
 }
 
+// A bitmap of bpp bits of width x height converted from the DIB (read by
+// ReadDibFormat into lut and dibStride), or left zero without bits.
+// `covered`: the DIB covers it whole.
+HBITMAP ConvertDib(int bpp, LONG width, std::uint32_t height, bool covered, const void* bits,
+                   const BITMAPINFO* info, std::uint32_t* lut, std::size_t dibStride) {
+  const HBITMAP handle = NewBitmap(width, static_cast<int>(height), bpp,
+                                   covered ? Fill::kUninitialised : Fill::kZeroed);
+  if (!handle || bits == nullptr) return handle;
+
+  Bitmap& bitmap = *FindBitmap(handle);
+  const BITMAPINFOHEADER& format = info->bmiHeader;
+  const std::uint32_t dibRows = RowsOf(format.biHeight);
+  const bool topDown = format.biHeight < 0;
+  // The overlap of the bitmap and the DIB, when their headers differ.
+  const auto cols = static_cast<std::size_t>(std::min<LONG>(bitmap.width, format.biWidth));
+  const std::uint32_t rows = std::min<std::uint32_t>(height, dibRows);
+  const auto* dib = static_cast<const std::uint8_t*>(bits);
+
+  if (bpp == 1 && format.biBitCount <= 8) {
+    // The entries an index can reach (the others are black already).
+    for (std::uint32_t i = 0; i < (1u << format.biBitCount); ++i)
+      lut[i] = kernels::ToBlackWhite(lut[i]);
+  }
+  const kernels::DibRowFn toRow = kernels::FindDibRow(
+      format.biBitCount, bpp == 1 ? kernels::Form::kMono : kernels::Form::kColor);
+  kernels::DibArgs args{lut, dibStride};
+  if (bpp == 32 && topDown && dibStride * 8 == cols * format.biBitCount &&
+      bitmap.stride == 4 * cols) {
+    // Rows without padding on either side: all of them as one run.
+    args.sRowBytes = dibStride * rows;
+    toRow(bitmap.Row(0), dib, cols * rows, args);
+    return handle;
+  }
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
+    toRow(bitmap.Row(static_cast<int>(y)), dib + static_cast<std::size_t>(dibRow) * dibStride, cols,
+          args);
+  }
+  return handle;
+}
+
+// The table the last 8-bit DIB kept as indices took, and the DIB colours it
+// came from: the frames of an animation mostly bring the same, and the
+// table is then found again without being built and compared whole.
+struct LastDibTable {
+  std::uint32_t count = 0;
+  std::array<std::uint8_t, 4 * 256> colours{};
+  std::weak_ptr<const ColorTable> table;
+};
+LastDibTable g_lastDibTable;
+
+SharedTable LastTableFor(const BITMAPINFO* info) {
+  const LastDibTable& last = g_lastDibTable;
+  const std::uint32_t count = DibColours(info->bmiHeader);
+  if (count != last.count || std::memcmp(last.colours.data(), DibTable(info), 4 * count) != 0)
+    return nullptr;
+  return last.table.lock();
+}
+
+void KeepLastTable(const BITMAPINFO* info, const SharedTable& table) {
+  LastDibTable& last = g_lastDibTable;
+  last.count = DibColours(info->bmiHeader);
+  std::memcpy(last.colours.data(), DibTable(info), 4 * last.count);
+  last.table = table;
+}
+
 }  // namespace
 }  // namespace gdi::detail
 
@@ -167,6 +249,18 @@ HBITMAP gdi::CreateDIBitmapTakingAs(int bpp, const BITMAPINFO* info, std::uint8_
   const bool ownRows = h.biHeight < 0 &&
                        rows <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) &&
                        ((bpp == 32 && h.biBitCount == 8) || (bpp == 1 && h.biBitCount == 1));
+  if (ownRows && bpp == 32 && ReadDibHeader(h, &dibStride) && dibStride * rows == bytes) {
+    // Colours seen last: their table, when some bitmap holds it still.
+    if (SharedTable table = LastTableFor(info)) {
+      const auto width = static_cast<std::uint64_t>(h.biWidth);
+      if ((width + 3) / 4 * 4 < 4 * width) {
+        owned.block = nullptr;
+        ReleaseZeroTail(block, bytes);
+        return WrapPixels(h.biWidth, static_cast<int>(rows), kIndexed, block, bytes,
+                          std::move(table));
+      }
+    }
+  }
   if (ownRows && ReadDibFormat(info, lut, &dibStride) && dibStride * rows == bytes) {
     // A mask's rows are a monochrome bitmap's own when its 0 stays black and
     // its 1 white: the bitmap keeps the block, its rows' padding cleared.
@@ -189,11 +283,14 @@ HBITMAP gdi::CreateDIBitmapTakingAs(int bpp, const BITMAPINFO* info, std::uint8_
     SharedTable table;
     if (bpp == 32 && KeepsIndices(lut, static_cast<std::uint64_t>(h.biWidth), rows, table)) {
       if (!table) return nullptr;
+      KeepLastTable(info, table);
       owned.block = nullptr;
       ReleaseZeroTail(block, bytes);
       return WrapPixels(h.biWidth, static_cast<int>(rows), kIndexed, block, bytes,
                         std::move(table));
     }
+    // Read already: converted at once.
+    return ConvertDib(bpp, h.biWidth, rows, true, block, info, lut, dibStride);
   }
   return CreateDIBitmapAs(bpp, &h, CBM_INIT, block, info, DIB_RGB_COLORS);
 }
@@ -232,40 +329,8 @@ HBITMAP gdi::CreateDIBitmapAs(int bpp, const BITMAPINFOHEADER* header, DWORD ini
                             std::move(table), dibStride);
     }
   }
-  const HBITMAP handle = NewBitmap(header->biWidth, static_cast<int>(height), bpp,
-                                   covered ? Fill::kUninitialised : Fill::kZeroed);
-  if (!handle || !initialise) return handle;
-
-  Bitmap& bitmap = *FindBitmap(handle);
-  const BITMAPINFOHEADER& format = info->bmiHeader;
-  const std::uint32_t dibRows = RowsOf(format.biHeight);
-  const bool topDown = format.biHeight < 0;
-  // The overlap of the bitmap and the DIB, when their headers differ.
-  const auto cols = static_cast<std::size_t>(std::min<LONG>(bitmap.width, format.biWidth));
-  const std::uint32_t rows = std::min<std::uint32_t>(height, dibRows);
-  const auto* dib = static_cast<const std::uint8_t*>(bits);
-
-  if (bpp == 1 && format.biBitCount <= 8) {
-    // The entries an index can reach (the others are black already).
-    for (std::uint32_t i = 0; i < (1u << format.biBitCount); ++i)
-      lut[i] = kernels::ToBlackWhite(lut[i]);
-  }
-  const kernels::DibRowFn toRow = kernels::FindDibRow(
-      format.biBitCount, bpp == 1 ? kernels::Form::kMono : kernels::Form::kColor);
-  kernels::DibArgs args{lut, dibStride};
-  if (bpp == 32 && topDown && dibStride * 8 == cols * format.biBitCount &&
-      bitmap.stride == 4 * cols) {
-    // Rows without padding on either side: all of them as one run.
-    args.sRowBytes = dibStride * rows;
-    toRow(bitmap.Row(0), dib, cols * rows, args);
-    return handle;
-  }
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::uint32_t dibRow = topDown ? y : dibRows - 1 - y;
-    toRow(bitmap.Row(static_cast<int>(y)), dib + static_cast<std::size_t>(dibRow) * dibStride, cols,
-          args);
-  }
-  return handle;
+  return ConvertDib(bpp, header->biWidth, height, covered, initialise ? bits : nullptr, info, lut,
+                    dibStride);
 }
 
 int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits, BITMAPINFO* info,
