@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "gif/gif_format.h"
 #include "gif/gif_image.h"
@@ -24,14 +27,12 @@ std::uint32_t SwapOuter(std::uint32_t v) {
 }
 
 // The frames of an animation mostly share one colour table: the last table
-// converted is kept with its two conversions, which a small frame would
+// converted is kept with its conversion, which a small frame would
 // otherwise pay for at a cost near that of its decoding.
 struct LastTable {
   int count = 0;  // 0: none yet
   std::array<std::uint8_t, 768> rgb{};
   std::array<RGBQUAD, 256> quads{};
-  int entryCount = 0;  // of `entries`, made from the first entryCount quads
-  std::array<PALETTEENTRY, 256> entries{};
 };
 thread_local LastTable lastTable;
 
@@ -51,46 +52,49 @@ void FillColorTable(RGBQUAD* table, const std::uint8_t* rgb, int count) {
     last.quads[count - 1] = {end[2], end[1], end[0], 0};
     std::memcpy(last.rgb.data(), rgb, 3 * bytes);
     last.count = count;
-    last.entryCount = 0;
   }
   std::copy_n(last.quads.begin(), count, table);
 }
 
-// The palettes made last, shared by the frames of equal tables (an
+// Palette entry i of a DIB table: red, green, blue, flags 0.
+PALETTEENTRY PaletteEntry(const BITMAPINFO* info, int i) {
+  return std::bit_cast<PALETTEENTRY>(SwapOuter(std::bit_cast<std::uint32_t>(info->bmiColors[i])));
+}
+
+// The palette entries made last, shared by the bitmaps of equal tables (an
 // animation's frames mostly have one, and every mask the same two entries).
-// A handle is kept as a value only: the palette goes with the last bitmap
-// holding it, and the layer then no longer shares it.
-struct KeptPalette {
-  HPALETTE handle;
+struct KeptEntries {
   int count = 0;
   std::array<RGBQUAD, 256> quads{};
+  vcl::TPaletteEntries entries;
 };
 struct KeptPalettes {
-  std::array<KeptPalette, 2> kept;
+  std::array<KeptEntries, 2> kept;
   std::size_t lastUsed = 0;
 };
 thread_local KeptPalettes keptPalettes;
 
-HPALETTE PaletteOf(const BITMAPINFO* info, int count) {
+// The entries of a palette of the first `count` (1 to 256) colours of the
+// info's table.
+vcl::TPaletteEntries PaletteEntriesOf(const BITMAPINFO* info, int count) {
   KeptPalettes& k = keptPalettes;
   const auto bytes = 4 * static_cast<std::size_t>(count);
   for (std::size_t i = 0; i < k.kept.size(); ++i) {
-    KeptPalette& p = k.kept[i];
-    if (p.count == count && std::memcmp(p.quads.data(), info->bmiColors, bytes) == 0 &&
-        gdi::SharePalette(p.handle)) {
+    const KeptEntries& e = k.kept[i];
+    if (e.count == count && std::memcmp(e.quads.data(), info->bmiColors, bytes) == 0) {
       k.lastUsed = i;
-      return p.handle;
+      return e.entries;
     }
   }
-  const HPALETTE made = TFrame::CreateDIBPalette(info, count);
-  if (!made) return made;
+  std::vector<PALETTEENTRY> entries(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) entries[i] = PaletteEntry(info, i);
   // In place of the one not used last: a mask's between tables that change.
   k.lastUsed = (k.lastUsed + 1) % k.kept.size();
-  KeptPalette& p = k.kept[k.lastUsed];
-  p.handle = made;
-  p.count = count;
-  std::memcpy(p.quads.data(), info->bmiColors, bytes);
-  return made;
+  KeptEntries& e = k.kept[k.lastUsed];
+  e.count = count;
+  std::memcpy(e.quads.data(), info->bmiColors, bytes);
+  e.entries = std::make_shared<const std::vector<PALETTEENTRY>>(std::move(entries));
+  return e.entries;
 }
 
 // Bits set in a block of mask rows (their padding bits are 0).
@@ -326,8 +330,8 @@ void TFrame::MakeBitmaps(TFrameDecode& decode) {
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
                               int count, bool monochrome, int blackIndex, vcl::TBuffer* taken) {
   DeleteObject(bitmap.ReleaseHandle());
-  DeleteObject(bitmap.ReleasePalette());
-  bitmap.SetPalette(PaletteOf(info, count));
+  // Made only if something asks for it.
+  bitmap.SetPaletteEntries(count >= 1 && count <= 256 ? PaletteEntriesOf(info, count) : nullptr);
   // The display is true colour and the bits come with their own colours, so
   // the bitmap is made in the screen's format (or, for a mask, that of a
   // fresh memory context: monochrome) without a context or a realised
@@ -354,28 +358,8 @@ void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, cons
 }
 
 HPALETTE TFrame::CreateDIBPalette(const BITMAPINFO* info, int count) {
-  // The block for the largest table, on the stack: a frame makes two.
   if (count < 0 || count > 256) return HPALETTE{};  // more than a table holds
-  alignas(LOGPALETTE) std::array<std::uint8_t, 8 + 4 * 256> block{};
-  auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
-  palette->palVersion = 0x300;
-  palette->palNumEntries = static_cast<WORD>(count);
-  PALETTEENTRY* entries = palette->palPalEntry;
-  LastTable& last = lastTable;
-  const auto quadBytes = 4 * static_cast<std::size_t>(count);
-  if (count > last.entryCount || std::memcmp(last.quads.data(), info->bmiColors, quadBytes) != 0) {
-    for (int i = 0; i < count; ++i) {
-      // red, green, blue, flags 0
-      entries[i] =
-          std::bit_cast<PALETTEENTRY>(SwapOuter(std::bit_cast<std::uint32_t>(info->bmiColors[i])));
-    }
-    // Kept when these are the first quads of the table kept above.
-    if (count <= last.count && std::memcmp(last.quads.data(), info->bmiColors, quadBytes) == 0) {
-      std::copy_n(entries, count, last.entries.begin());
-      last.entryCount = count;
-    }
-  } else {
-    std::copy_n(last.entries.begin(), count, entries);
-  }
-  return CreatePalette(palette);
+  std::array<PALETTEENTRY, 256> entries;
+  for (int i = 0; i < count; ++i) entries[i] = PaletteEntry(info, i);
+  return vcl::CreatePaletteOf(std::span(entries).first(static_cast<std::size_t>(count)));
 }

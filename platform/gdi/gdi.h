@@ -409,9 +409,5 @@ std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t heig
 HBITMAP CurrentBitmap(HDC dc);
 // The palette currently selected into a DC (the stock default at first).
 HPALETTE CurrentPalette(HDC dc);
-// Gives a palette one more owner: DeleteObject then frees it only at its
-// last owner's call, each earlier one only letting that owner's hold go.
-// False (nothing changed) when the handle is no live palette, or a stock one.
-bool SharePalette(HPALETTE palette);
 
 }  // namespace gdi

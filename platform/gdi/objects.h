@@ -86,7 +86,6 @@ PaletteEntries ShareEntries(const PALETTEENTRY* entries, std::size_t count);
 struct Palette {
   PaletteEntries entries;
   long selections = 0;  // DCs it is selected into
-  long owners = 1;      // DeleteObject calls it takes to free it (SharePalette)
   bool stock = false;
 };
 

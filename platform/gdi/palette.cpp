@@ -43,10 +43,6 @@ BOOL DeleteObject(HPALETTE handle) {
   Palette* palette = FindPalette(handle);
   if (palette == nullptr) return FALSE;
   if (palette->stock) return TRUE;  // harmless no-op
-  if (palette->owners > 1) {
-    --palette->owners;  // the others keep it
-    return TRUE;
-  }
   if (palette->selections != 0) return FALSE;
   gdi::detail::Palettes().Remove(handle.value);
   return TRUE;
@@ -67,12 +63,5 @@ namespace gdi {
 HPALETTE CurrentPalette(HDC dc) {
   const Dc* d = FindDc(dc);
   return d == nullptr ? HPALETTE() : d->palette;
-}
-
-bool SharePalette(HPALETTE handle) {
-  Palette* palette = FindPalette(handle);
-  if (palette == nullptr || palette->stock) return false;
-  ++palette->owners;
-  return true;
 }
 }  // namespace gdi

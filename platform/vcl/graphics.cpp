@@ -1,6 +1,8 @@
 #include "platform/vcl/graphics.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/gdi/cell_pool.h"
 #include "platform/vcl/sysutils.h"
@@ -55,6 +57,18 @@ void FillSolidRect(HDC dc, const RECT& rect, COLORREF color) {
   SelectObject(source, old);
   DeleteObject(dot);
   DeleteDC(source);
+}
+
+HPALETTE CreatePaletteOf(std::span<const PALETTEENTRY> entries) {
+  if (entries.empty() || entries.size() > 256) return 0;
+  // The block for the largest table, on the stack.
+  alignas(LOGPALETTE) std::array<std::uint8_t, 8 + 4 * 256> block{};
+  auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+  palette->palVersion = 0x300;
+  palette->palNumEntries = static_cast<WORD>(entries.size());
+  std::memcpy(block.data() + offsetof(LOGPALETTE, palPalEntry), entries.data(),
+              entries.size_bytes());
+  return CreatePalette(palette);
 }
 
 // --- TCanvas ---
@@ -145,14 +159,28 @@ HBITMAP TBitmap::ReleaseHandle() {
   return released;
 }
 
+HPALETTE TBitmap::Palette() const {
+  if (paletteEntries_) {
+    palette_ = CreatePaletteOf(*paletteEntries_);
+    paletteEntries_.reset();
+  }
+  return palette_;
+}
+
 void TBitmap::SetPalette(HPALETTE palette) {
+  paletteEntries_.reset();
   if (palette == palette_) return;
   if (palette_) DeleteObject(palette_);
   palette_ = palette;
 }
 
+void TBitmap::SetPaletteEntries(TPaletteEntries entries) {
+  SetPalette(0);
+  paletteEntries_ = std::move(entries);
+}
+
 HPALETTE TBitmap::ReleasePalette() {
-  HPALETTE released = palette_;
+  HPALETTE released = Palette();
   palette_ = 0;
   return released;
 }

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/classes.h"
@@ -88,6 +91,14 @@ class TBitmapCanvas : public TCanvas {
   HBITMAP old_ = 0;
 };
 
+// The entries of a palette not made yet, shared by the bitmaps of one
+// colour table.
+using TPaletteEntries = std::shared_ptr<const std::vector<PALETTEENTRY>>;
+
+// A new logical palette of the entries; none (0) for no entries or more
+// than 256.
+HPALETTE CreatePaletteOf(std::span<const PALETTEENTRY> entries);
+
 // A device-dependent bitmap with its palette. It owns both handles.
 class TBitmap : public TPersistent {
  public:
@@ -103,8 +114,12 @@ class TBitmap : public TPersistent {
   void SetHandle(HBITMAP bitmap);
   // Gives the handle up without freeing it; the bitmap is then empty.
   HBITMAP ReleaseHandle();
-  HPALETTE Palette() const { return palette_; }
+  // The palette; one given as entries is made at the first call.
+  HPALETTE Palette() const;
   void SetPalette(HPALETTE palette);
+  // The palette becomes one of `entries`, made only when it is asked for
+  // (Palette, ReleasePalette): a frame's mostly never is. The one held goes.
+  void SetPaletteEntries(TPaletteEntries entries);
   HPALETTE ReleasePalette();
 
   int Width() const { return width_; }
@@ -124,7 +139,8 @@ class TBitmap : public TPersistent {
   void Recreate();
   void FreeHandleOnly();
   HBITMAP handle_ = 0;
-  HPALETTE palette_ = 0;
+  mutable HPALETTE palette_ = 0;
+  mutable TPaletteEntries paletteEntries_;  // while palette_ is not made
   int width_ = 0;
   int height_ = 0;
   bool monochrome_ = false;

@@ -38,27 +38,6 @@ TEST_F(Palettes, CreateKeepsTheEntriesAndIsCounted) {
   EXPECT_FALSE(CreatePalette(&empty));
 }
 
-// A shared palette is freed by its last owner's DeleteObject; each earlier
-// one lets its hold go, also while the palette is selected.
-TEST_F(Palettes, ASharedPaletteGoesWithItsLastOwner) {
-  HPALETTE p = MakePalette(4);
-  ASSERT_TRUE(gdi::SharePalette(p));
-  ASSERT_TRUE(gdi::SharePalette(p));
-  MemoryBitmap m(1, 1, 32);
-  HPALETTE old = SelectPalette(m.dc(), p, FALSE);
-  EXPECT_TRUE(DeleteObject(p));
-  EXPECT_TRUE(DeleteObject(p));
-  EXPECT_EQ(GetPaletteEntries(p, 0, 0, nullptr), 4u);
-  EXPECT_FALSE(DeleteObject(p)) << "the last owner cannot free a selected palette";
-  SelectPalette(m.dc(), old, FALSE);
-  EXPECT_EQ(gdi::LiveObjects().palettes, 1);
-  EXPECT_TRUE(DeleteObject(p));
-  EXPECT_EQ(gdi::LiveObjects().palettes, 0);
-  EXPECT_FALSE(gdi::SharePalette(p)) << "gone";
-  EXPECT_FALSE(gdi::SharePalette(HPALETTE()));
-  EXPECT_FALSE(gdi::SharePalette(gdi::CurrentPalette(m.dc()))) << "stock";
-}
-
 // Palettes with equal entries share them: each keeps its entries whatever
 // happens to the others.
 TEST_F(Palettes, EqualPalettesKeepTheirEntriesWhenTheOthersGo) {

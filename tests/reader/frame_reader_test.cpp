@@ -122,12 +122,14 @@ TEST_F(ReaderTest, ColoursAndPalettesFollowTheTableInUse) {
       out[i] = e[i].peFlags << 24 | e[i].peRed << 16 | e[i].peGreen << 8 | e[i].peBlue;
     return out;
   };
+  const long palettes = gdi::LiveObjects().palettes;
   for (int first : {0, 50, 50, 0}) {
     GifBytes g;
     g.Header().Screen(2, 2, 0x87).Table(7, first);
     g.Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels, 2);
     g.Control(0, 0, 9).Frame(0, 0, 2, 2, kPixels).Frame(0, 0, 2, 2, kPixels);
     ASSERT_TRUE(Parse(g.Trailer().bytes()));
+    EXPECT_EQ(gdi::LiveObjects().palettes, palettes) << "made before anything asked for one";
     for (int k = 1; k <= 4; ++k) {
       const int from = k == 2 ? 0 : first;  // the local table starts at TestColor(0)
       std::vector<int> expected;
@@ -141,8 +143,6 @@ TEST_F(ReaderTest, ColoursAndPalettesFollowTheTableInUse) {
     }
     // The transparent frame's mask: a palette of black and white.
     EXPECT_EQ(entries(*Frame(3).FMask), (std::vector<std::uint32_t>{0x000000, 0xFFFFFF})) << first;
-    // Frames of one table share a palette (the fixture sees it freed).
-    EXPECT_EQ(Frame(1).FBitmap->Palette(), Frame(4).FBitmap->Palette());
   }
 }
 

@@ -1,5 +1,6 @@
 // TBitmap: the handles it owns and gives up, its size and format, its
 // canvas, and the memory bound.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,37 @@ TEST_F(Bitmap, PaletteIsOwnedUntilReleased) {
     released = bitmap.ReleasePalette();
     EXPECT_FALSE(bitmap.Palette());
     bitmap.SetPalette(NewPalette());
+  }
+  EXPECT_EQ(gdi::LiveObjects().palettes, before + 1);
+  EXPECT_TRUE(DeleteObject(released));
+}
+
+// A palette given as entries is made at the first ask, once, with those
+// entries; one never asked for is never made.
+TEST_F(Bitmap, PaletteOfEntriesIsMadeWhenAskedFor) {
+  const long before = gdi::LiveObjects().palettes;
+  const auto entries = std::make_shared<const std::vector<PALETTEENTRY>>(
+      std::vector<PALETTEENTRY>{{1, 2, 3, 0}, {4, 5, 6, 0}});
+  HPALETTE released = 0;
+  {
+    vcl::TBitmap bitmap, unasked;
+    bitmap.SetPalette(NewPalette());
+    bitmap.SetPaletteEntries(entries);
+    unasked.SetPaletteEntries(entries);
+    EXPECT_EQ(gdi::LiveObjects().palettes, before) << "the one held before was not freed";
+    HPALETTE made = bitmap.Palette();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(bitmap.Palette(), made);
+    PALETTEENTRY e[3];
+    ASSERT_EQ(GetPaletteEntries(made, 0, 3, e), 2u);
+    EXPECT_EQ(e[1].peGreen, 5);
+    EXPECT_EQ(gdi::LiveObjects().palettes, before + 1);
+    released = bitmap.ReleasePalette();
+    EXPECT_EQ(released, made);
+    EXPECT_FALSE(bitmap.Palette());
+    bitmap.SetPaletteEntries(entries);
+    bitmap.SetPalette(0);
+    EXPECT_FALSE(bitmap.Palette()) << "a palette set replaces the entries";
   }
   EXPECT_EQ(gdi::LiveObjects().palettes, before + 1);
   EXPECT_TRUE(DeleteObject(released));
