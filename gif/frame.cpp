@@ -187,7 +187,7 @@ void* TFrame::operator new(std::size_t size) {
 }
 
 void TFrame::operator delete(void* p, std::size_t size) noexcept {
-  if (size != sizeof(TFrame)) return ::operator delete(p, size);
+  if (size != sizeof(TFrame)) return ::operator delete(p);
   gdi::PoolOf<TFrame>::Free(p);
 }
 

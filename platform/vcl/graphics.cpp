@@ -130,7 +130,7 @@ void* TBitmap::operator new(std::size_t size) {
 }
 
 void TBitmap::operator delete(void* p, std::size_t size) noexcept {
-  if (size != sizeof(TBitmap)) return ::operator delete(p, size);
+  if (size != sizeof(TBitmap)) return ::operator delete(p);
   gdi::PoolOf<TBitmap>::Free(p);
 }
 
