@@ -294,6 +294,147 @@ GDI_AVX2 void CopyWithOpacityAvx2(std::uint32_t* d, const std::uint32_t* s,
   }
 }
 
+// Four destination pixels a pass (AVX-512), each pixel's taps eight to a
+// multiply-add from its octets (stretch_axis.h), no branch on its count.
+// GCC 12 takes the headers' undefined upper lanes for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The sums of pixels i .. i + 3, a pixel a 128-bit lane, from a vector per
+// pixel whose lanes hold partial sums of its four channels.
+GDI_INLINE GDI_AVX512 __m512i GatherLanes(__m512i a, __m512i b, __m512i c, __m512i d) {
+  const __m512i ab = _mm512_add_epi32(_mm512_shuffle_i32x4(a, b, _MM_SHUFFLE(1, 0, 1, 0)),
+                                      _mm512_shuffle_i32x4(a, b, _MM_SHUFFLE(3, 2, 3, 2)));
+  const __m512i cd = _mm512_add_epi32(_mm512_shuffle_i32x4(c, d, _MM_SHUFFLE(1, 0, 1, 0)),
+                                      _mm512_shuffle_i32x4(c, d, _MM_SHUFFLE(3, 2, 3, 2)));
+  return _mm512_add_epi32(_mm512_shuffle_i32x4(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)),
+                          _mm512_shuffle_i32x4(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The same from vectors per pixel whose lane c holds partial sums of
+// channel c.
+GDI_INLINE GDI_AVX512 __m512i GatherChannels(__m512i a, __m512i b, __m512i c, __m512i d) {
+  const __m512i ab = _mm512_add_epi32(_mm512_unpacklo_epi32(a, b), _mm512_unpackhi_epi32(a, b));
+  const __m512i cd = _mm512_add_epi32(_mm512_unpacklo_epi32(c, d), _mm512_unpackhi_epi32(c, d));
+  // Lane c: channel c of the four pixels; then a pixel a lane.
+  const __m512i byChannel =
+      _mm512_add_epi32(_mm512_unpacklo_epi64(ab, cd), _mm512_unpackhi_epi64(ab, cd));
+  const __m512i transpose = _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 12, 8, 4, 0);
+  return _mm512_permutexvar_epi32(transpose, byChannel);
+}
+
+// A pixel with the whole weight has it halved in its octets: its sums doubled.
+GDI_INLINE GDI_AVX512 __m512i DoubleWhole(__m512i sums, const std::uint32_t* count) {
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i whole = _mm_and_si128(
+      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(count)), one), one);
+  const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  return _mm512_sllv_epi32(sums, _mm512_permutexvar_epi32(spread, _mm512_castsi128_si512(whole)));
+}
+
+// Pixel i from an interleaved weighed row: eight source pixels a load, a
+// pair of them a lane (channels paired by a byte shuffle), the pair's
+// weights spread over the lane.
+GDI_INLINE GDI_AVX512 __m512i PixelLanes(const std::uint16_t* v, const AreaColumns& c,
+                                         std::size_t i) {
+  const __m512i pairs =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+  const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  const std::uint16_t* p = v + 4 * static_cast<std::size_t>(c.first[i] - c.origin);
+  const std::uint16_t* w = c.octets + i * c.octetTaps;
+  __m512i sum = _mm512_setzero_si512();
+  for (std::uint32_t q = 0; q < c.octetTaps; q += 8) {
+    const __m512i px = _mm512_shuffle_epi8(_mm512_loadu_si512(p + 4 * q), pairs);
+    const __m512i weights = _mm512_permutexvar_epi32(
+        spread, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + q))));
+    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(px, weights));
+  }
+  return sum;
+}
+
+// Pixel i from planes: eight taps of a plane a lane.
+template <int kPlanes>
+GDI_INLINE GDI_AVX512 __m512i PlaneLanes(const std::uint16_t* v, std::size_t stride,
+                                         const AreaColumns& c, std::size_t i) {
+  const std::uint16_t* b = v + (c.first[i] - c.origin);
+  const std::uint16_t* w = c.octets + i * c.octetTaps;
+  __m512i sum = _mm512_setzero_si512();
+  for (std::uint32_t q = 0; q < c.octetTaps; q += 8) {
+    auto plane = [&](std::size_t k) GDI_INLINE_LAMBDA {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k * stride + q));
+    };
+    __m512i x = _mm512_inserti32x4(_mm512_zextsi128_si512(plane(0)), plane(1), 1);
+    x = _mm512_inserti32x4(x, plane(2), 2);
+    if constexpr (kPlanes == 4) x = _mm512_inserti32x4(x, plane(3), 3);
+    const __m512i weights =
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + q)));
+    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(x, weights));
+  }
+  return sum;
+}
+
+GDI_INLINE GDI_AVX512 __m512i ColumnSums4(const std::uint16_t* v, const AreaColumns& c,
+                                          std::size_t i) {
+  return DoubleWhole(GatherLanes(PixelLanes(v, c, i), PixelLanes(v, c, i + 1),
+                                 PixelLanes(v, c, i + 2), PixelLanes(v, c, i + 3)),
+                     c.count + i);
+}
+
+template <int kPlanes>
+GDI_INLINE GDI_AVX512 __m512i PlaneSums4(const std::uint16_t* v, std::size_t stride,
+                                         const AreaColumns& c, std::size_t i) {
+  return DoubleWhole(
+      GatherChannels(PlaneLanes<kPlanes>(v, stride, c, i), PlaneLanes<kPlanes>(v, stride, c, i + 1),
+                     PlaneLanes<kPlanes>(v, stride, c, i + 2),
+                     PlaneLanes<kPlanes>(v, stride, c, i + 3)),
+      c.count + i);
+}
+
+// Four pixels rounded from their sums (as Rounded).
+GDI_INLINE GDI_AVX512 void StoreRounded4(std::uint32_t* d, __m512i sums) {
+  const __m512i q = _mm512_srli_epi32(_mm512_add_epi32(sums, _mm512_set1_epi32(1 << 21)), 22);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm512_cvtusepi32_epi8(q));
+}
+
+GDI_INLINE GDI_AVX512 void Blend4(std::uint32_t* d, __m512i sums) {
+  d[0] = Blend(_mm512_castsi512_si128(sums), d[0]);
+  d[1] = Blend(_mm512_extracti32x4_epi32(sums, 1), d[1]);
+  d[2] = Blend(_mm512_extracti32x4_epi32(sums, 2), d[2]);
+  d[3] = Blend(_mm512_extracti32x4_epi32(sums, 3), d[3]);
+}
+
+GDI_AVX512 void AverageColumnsAvx512(std::uint32_t* d, const std::uint16_t* v,
+                                     const AreaColumns& c) {
+  std::size_t i = 0;
+  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, ColumnSums4(v, c, i));
+  for (; i < c.n; ++i) d[i] = Rounded(WeighAvx2(v, c, i));
+}
+
+GDI_AVX512 void BlendColumnsAvx512(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& c) {
+  std::size_t i = 0;
+  for (; i + 4 <= c.n; i += 4) Blend4(d + i, ColumnSums4(v, c, i));
+  for (; i < c.n; ++i) d[i] = Blend(WeighAvx2(v, c, i), d[i]);
+}
+
+GDI_AVX512 void AveragePlanesAvx512(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                                    const AreaColumns& c) {
+  std::size_t i = 0;
+  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, PlaneSums4<3>(v, stride, c, i));
+  for (; i < c.n; ++i) d[i] = Rounded(PlaneSum<3>(v, stride, c, i));
+}
+
+GDI_AVX512 void BlendPlanesAvx512(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
+                                  const AreaColumns& c) {
+  std::size_t i = 0;
+  for (; i + 4 <= c.n; i += 4) Blend4(d + i, PlaneSums4<4>(v, stride, c, i));
+  for (; i < c.n; ++i) d[i] = Blend(PlaneSum<4>(v, stride, c, i), d[i]);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 AverageWay Detect() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
     return AverageWay::kAvx512;
@@ -320,6 +461,11 @@ AverageWay Active() {
 
 bool Wide() {
   return Active() != AverageWay::kBaseline;
+}
+
+// The four-pixel kernels, where the columns have octets.
+bool Widest(const AreaColumns& columns) {
+  return Active() == AverageWay::kAvx512 && columns.octetTaps != 0;
 }
 
 }  // namespace
@@ -351,6 +497,7 @@ void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uin
 
 void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
 #if defined(__x86_64__)
+  if (Widest(columns)) return AverageColumnsAvx512(d, v, columns);
   if (Wide()) return AverageColumnsAvx2(d, v, columns);
 #endif
   AverageColumnsKernel(d, v, columns);
@@ -358,11 +505,17 @@ void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns&
 
 void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                    const AreaColumns& columns) {
+#if defined(__x86_64__)
+  if (Widest(columns)) return AveragePlanesAvx512(d, v, stride, columns);
+#endif
   AveragePlanesKernel(d, v, stride, columns);
 }
 
 void BlendPlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                  const AreaColumns& columns) {
+#if defined(__x86_64__)
+  if (Widest(columns)) return BlendPlanesAvx512(d, v, stride, columns);
+#endif
   BlendPlanesKernel(d, v, stride, columns);
 }
 
@@ -394,6 +547,7 @@ void CopyWithOpacity(std::uint32_t* d, const std::uint32_t* s, const std::uint8_
 
 void BlendColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
 #if defined(__x86_64__)
+  if (Widest(columns)) return BlendColumnsAvx512(d, v, columns);
   if (Wide()) return BlendColumnsAvx2(d, v, columns);
 #endif
   BlendColumnsKernel(d, v, columns);

@@ -33,12 +33,18 @@ struct AreaColumns {
   const std::uint16_t* quads;
   const std::uint32_t* laneAt;
   const std::uint32_t* lanes;
+  // Per pixel `octetTaps` weights (a multiple of 8, 0 past its count), or
+  // octetTaps 0; pixels past a pixel's last are then read up to that many.
+  std::uint32_t octetTaps;
+  const std::uint16_t* octets;
 };
 // The kernels' ways, each needing more of the processor than the one
 // before: the baseline's two rows a pass and two column taps a multiply-add;
 // AVX2's all of a row's source rows in one pass 32 bytes a step and four
 // taps a multiply-add (reading up to three pixels past a pixel's last,
-// weighed 0); AVX-512BW's rows 64 bytes a step. All give the same sums. The
+// weighed 0); AVX-512BW's rows 64 bytes a step and, where the columns have
+// octets, four destination pixels a pass, eight taps a multiply-add lane.
+// All give the same sums (exact integer sums of the same terms). The
 // best the processor has is used unless a test chose one it has (false and
 // nothing changes when it lacks it).
 enum class AverageWay : std::uint8_t { kBaseline, kAvx2, kAvx512 };

@@ -79,9 +79,10 @@ void AverageRows(StretchScratch& scratch, const AreaRanges& area, std::size_t by
                  Finish finish) {
   const AreaRange& cols = area.cols;
   const AreaRange& rows = area.rows;
-  // Past the end: the rows' last step of up to 64 bytes, and taps by pairs or
-  // fours reading up to three pixels with a 0 weight.
-  if (scratch.weighed.size() < bytes + 80) scratch.weighed.resize(bytes + 80);
+  // Past the end: the rows' last step of up to 64 bytes, and taps by pairs,
+  // fours or octets reading up to kMostOctetTaps - 1 pixels with a 0 weight.
+  const std::size_t past = std::max<std::size_t>(80, 4 * kMostOctetTaps + 16);
+  if (scratch.weighed.size() < bytes + past) scratch.weighed.resize(bytes + past);
   const AreaAxis& c = *cols.axis;
   const kernels::AreaColumns columns{cols.SourceBegin(),
                                      c.first.data() + cols.from,
@@ -92,7 +93,9 @@ void AverageRows(StretchScratch& scratch, const AreaRanges& area, std::size_t by
                                      c.quadAt.data() + cols.from,
                                      c.quads.data(),
                                      c.laneAt.data() + cols.from,
-                                     c.lanes.data()};
+                                     c.lanes.data(),
+                                     c.octetTaps,
+                                     c.octets.data() + cols.from * c.octetTaps};
   for (std::size_t r = 0; r < rows.Size();) {
     std::size_t same = r + 1;
     if (rows.Count(r) == 1) {

@@ -57,6 +57,8 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
   map.quads.clear();
   map.laneAt.clear();
   map.lanes.clear();
+  map.octets.clear();
+  map.octetTaps = 0;
   for (std::int64_t c = lo; c < hi; ++c) {
     const std::int64_t i = c - d0;
     std::int64_t a = 0, b = 0, total = 0;
@@ -128,6 +130,19 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
       const std::uint32_t low = four[0] | std::uint32_t{four[1]} << 16;
       const std::uint32_t high = four[2] | std::uint32_t{four[3]} << 16;
       map.lanes.insert(map.lanes.end(), {low, low, low, low, high, high, high, high});
+    }
+  }
+  const std::uint32_t most =
+      map.count.empty() ? 0 : *std::max_element(map.count.begin(), map.count.end());
+  if (most == 0 || most > kMostOctetTaps) return;
+  map.octetTaps = (most + 7) / 8 * 8;
+  map.octets.assign(map.Size() * map.octetTaps, 0);
+  for (std::size_t k = 0; k < map.Size(); ++k) {
+    const auto to = map.octets.begin() + static_cast<std::ptrdiff_t>(k * map.octetTaps);
+    if (map.count[k] == 1) {
+      *to = static_cast<std::uint16_t>(kAreaUnit / 2);
+    } else {
+      std::copy_n(map.weights.begin() + map.at[k], map.count[k], to);
     }
   }
 }

@@ -71,8 +71,16 @@ struct AreaAxis {
   // four times, then taps 2 and 3 four times (0 past its count).
   std::vector<std::uint32_t> laneAt;
   std::vector<std::uint32_t> lanes;
+  // And for the kernels that weigh several destination pixels at once: per
+  // drawn pixel `octetTaps` weights from its first source pixel (0 past its
+  // count), the most any pixel weighs rounded up to eights; none (0) when
+  // that is more than kMostOctetTaps. A whole weight is halved (2^14, which a
+  // signed multiply-add takes); the kernels double that pixel's sum.
+  std::uint32_t octetTaps = 0;
+  std::vector<std::uint16_t> octets;
   std::size_t Size() const { return first.size(); }
 };
+inline constexpr std::uint32_t kMostOctetTaps = 16;
 // key.spans: area weights (a stretch takes them on both axes when either
 // shrinks).
 void BuildAreaAxis(AreaAxis& map, const AxisKey& key);
