@@ -76,9 +76,12 @@ TAxisRange StretchedRange(std::int64_t lo, std::int64_t hi, std::int64_t source,
   hi = std::min(hi, source);
   if (lo >= hi || source <= 0 || destination <= 0) return {};
   // Destination pixel i takes source pixels from floor(i * s / d) up to
-  // below floor((i + 1) * s / d), or that first one alone; one that holds q
-  // therefore has q * d / s - 1 < i < (q + 1) * d / s. One more each side.
-  const std::int64_t first = lo * destination / source - 1;
-  const std::int64_t last = (hi * destination + source - 1) / source + 1;
-  return {std::max<std::int64_t>(first, 0), std::min(last, destination)};
+  // below floor((i + 1) * s / d), or that first one alone, or those its
+  // area [i * s / d, (i + 1) * s / d) meets; one that takes q therefore has
+  // q * d / s - 1 < i < (q + 1) * d / s, so floor(lo * d / s) <= i <
+  // ceil(hi * d / s). No more: each pixel more is a stretch of its whole
+  // area again.
+  const std::int64_t first = lo * destination / source;
+  const std::int64_t last = (hi * destination + source - 1) / source;
+  return {first, std::min(last, destination)};
 }

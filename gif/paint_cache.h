@@ -108,8 +108,8 @@ class TPaintCache {
 
 // Destination pixels [first, last) of an axis of `destination` pixels that
 // can take a source pixel in [lo, hi) when an axis of `source` pixels is
-// stretched onto it (a superset, by nearest neighbour with or without the
-// combining of a shrinking axis).
+// stretched onto it (by nearest neighbour with or without the combining of
+// a shrinking axis, or by area).
 struct TAxisRange {
   std::int64_t first = 0, last = 0;
 };
