@@ -76,20 +76,18 @@ void TGIFImage::DrawCurrentFrame() {
   // Keep what lies under the frame, to restore it when it is disposed.
   if (f.FDisposal == 3) SaveUnder(FCurrentFrame);
   FBuffers.BeginCompositeDrawing();
+  // The frame's bitmaps are read as they are, through no context of their
+  // own; a transparent one's mask and colours go in one pass.
   if (!f.FTransparent) {
-    if (FTransparent) PatBlt(FMaskDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, BLACKNESS);
-    BitBlt(FImageDC, f.FLeft, f.FTop, f.FWidth, f.FHeight, f.FBitmap->Canvas()->Handle(), 0, 0,
-           SRCCOPY);
+    gdi::ComposeFrameBlt(FImageDC, FTransparent ? FMaskDC : HDC(), f.FLeft, f.FTop, f.FWidth,
+                         f.FHeight, f.FBitmap->Handle(), HBITMAP());
     FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
     return;
   }
-  int w = f.FBitmap->Width();
-  int h = f.FBitmap->Height();
-  HDC mask = f.FMask->Canvas()->Handle();
-  BitBlt(FMaskDC, f.FLeft, f.FTop, w, h, mask, 0, 0, SRCAND);
-  // The mask's AND then the colours' XOR, in one pass where it can.
-  gdi::MaskedXorBlt(FImageDC, f.FLeft, f.FTop, w, h, mask, 0, 0, f.FBitmap->Canvas()->Handle(), 0,
-                    0);
+  const int w = f.FBitmap->Width();
+  const int h = f.FBitmap->Height();
+  gdi::ComposeFrameBlt(FImageDC, FMaskDC, f.FLeft, f.FTop, w, h, f.FBitmap->Handle(),
+                       f.FMask->Handle());
   FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
 }
 

@@ -312,6 +312,23 @@ HDC CreateSurfaceDC(HBITMAP surface);
 BOOL MaskedXorBlt(HDC dst, int x, int y, int width, int height, HDC mask, int mx, int my,
                   HDC colour, int cx, int cy);
 
+// A frame laid into a composite: a colour image and, unless `mask` is 0,
+// its mono mask (white where transparent). Exactly these calls, with
+// `picture` and `pictureMask` read as fresh memory DCs holding them would
+// read them (origin (0, 0), white background; 0 reads as the 1 x 1
+// monochrome bitmap such a DC starts with), P and M here:
+//   pictureMask 0 (an opaque frame):
+//     PatBlt(mask, x, y, width, height, BLACKNESS);
+//     BitBlt(image, x, y, width, height, P, 0, 0, SRCCOPY);
+//   else (a transparent frame, black where pictureMask is white):
+//     BitBlt(mask, x, y, width, height, M, 0, 0, SRCAND);
+//     MaskedXorBlt(image, x, y, width, height, M, 0, 0, P, 0, 0);
+// the calls into `mask` left out when it is 0. When both destinations take
+// the same pixels of the frame, the mask and the colours go in one pass over
+// the rows. TRUE when every call would return TRUE.
+BOOL ComposeFrameBlt(HDC image, HDC mask, int x, int y, int width, int height, HBITMAP picture,
+                     HBITMAP pictureMask);
+
 // A premultiplied picture (colour, black where transparent) and its mask
 // (mono, white where transparent) at the same place and size, stretched
 // together onto dst: each destination pixel becomes, per channel, rounded,

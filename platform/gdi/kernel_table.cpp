@@ -39,15 +39,10 @@ void ReduceIndexedRows(const RowRun& rows, const BlitArgs& a) {
 }
 
 void FillColorRows(const RowRun& rows, const BlitArgs& a) {
-  const std::uint32_t value = a.op == Rop::kWhite ? kWhitePixel : 0u;
-  for (std::size_t k = 0; k < rows.count; ++k) {
-    ColorFill(reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + a.dx, a.n, value);
-  }
+  ColorFill(rows, a.dx, a.n, a.op == Rop::kWhite ? kWhitePixel : 0u);
 }
 void FillMonoRows(const RowRun& rows, const BlitArgs& a) {
-  for (std::size_t k = 0; k < rows.count; ++k) {
-    MonoFill(rows.d + k * rows.dStride, a.dx, a.n, a.op == Rop::kWhite);
-  }
+  MonoFill(rows, a.dx, a.n, a.op == Rop::kWhite);
 }
 
 // Indexed destinations never occur: a bitmap is made plain before drawing.

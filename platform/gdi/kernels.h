@@ -53,10 +53,11 @@ void IndexedRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std:
 void ReduceColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::size_t n,
                     std::uint32_t match);
 
-// --- fills ---
-void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value);
-// Sets pixels [dx, dx + n) to 1 (ones) or 0.
-void MonoFill(std::uint8_t* dRow, std::size_t dx, std::size_t n, bool ones);
+// --- fills: pixels [dx, dx + n) of each destination row of the run (its
+// source unused) ---
+void ColorFill(const RowRun& rows, std::size_t dx, std::size_t n, std::uint32_t value);
+// To 1 (ones) or 0.
+void MonoFill(const RowRun& rows, std::size_t dx, std::size_t n, bool ones);
 
 // --- single rows ---
 // d[i] = pixel sx + i of the mono row ? one : zero, for i < n.

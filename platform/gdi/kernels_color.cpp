@@ -43,12 +43,18 @@ GDI_KERNEL void ColorRopKernel(Rop op, const RowRun& rows, std::size_t dx, std::
   }
 }
 
-GDI_KERNEL void ColorFillKernel(std::uint32_t* d, std::size_t n, std::uint32_t value) {
-  if (value == 0) {
-    std::memset(d, 0, n * sizeof(std::uint32_t));
-    return;
+// A frame's rows, a few hundred bytes, in a loop the compiler vectorises: a call a row
+// (memset's) costs about as much as the row. Long rows go to memset.
+GDI_KERNEL void ColorFillKernel(const RowRun& rows, std::size_t dx, std::size_t n,
+                                std::uint32_t value) {
+  for (std::size_t k = 0; k < rows.count; ++k) {
+    auto* __restrict d = reinterpret_cast<std::uint32_t*>(rows.d + k * rows.dStride) + dx;
+    if (n >= 256 && value == 0) {
+      std::memset(d, 0, n * sizeof(std::uint32_t));
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i) d[i] = value;
   }
-  for (std::size_t i = 0; i < n; ++i) d[i] = value;
 }
 
 GDI_KERNEL void CopyClearTopKernel(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
@@ -62,8 +68,8 @@ void ColorRop(Rop op, const RowRun& rows, std::size_t dx, std::size_t sx, std::s
   ColorRopKernel(op, rows, dx, sx, n);
 }
 
-void ColorFill(std::uint32_t* d, std::size_t n, std::uint32_t value) {
-  ColorFillKernel(d, n, value);
+void ColorFill(const RowRun& rows, std::size_t dx, std::size_t n, std::uint32_t value) {
+  ColorFillKernel(rows, dx, n, value);
 }
 
 void CopyClearTop(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {

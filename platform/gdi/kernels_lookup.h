@@ -45,6 +45,10 @@ struct LutPlanes {
 bool HasPermuteLookup();
 // The planes of the way in use.
 void MakePlanes(const std::uint32_t* lut, LutPlanes& planes);
+// The same, kept on this thread for the next call with an equal table (the
+// frames of an animation mostly share one, and a small frame's blit is not
+// much more than making them): valid until the next call on this thread.
+const LutPlanes& PlanesOf(const std::uint32_t* lut);
 // d[0, 64 * blocks) = the pixels of indices s[0, 64 * blocks) (top byte 0).
 void Lookup64(std::uint32_t* d, const std::uint8_t* s, std::size_t blocks, const LutPlanes& planes);
 

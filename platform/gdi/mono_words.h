@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/gdi/simd.h"  // GDI_INLINE
+
 namespace gdi::kernels::detail {
 
 inline std::uint32_t LoadBE(const std::uint8_t* p) {
@@ -73,6 +75,43 @@ inline bool MonoAnyOne(const std::uint8_t* row, std::size_t rowBytes, std::size_
     if ((FetchChecked(row, words, static_cast<std::int64_t>(p)) & mask) != 0) return true;
   }
   return false;
+}
+
+// Destination pixels [dx, dx + n) of a mono row become op(them, source
+// pixels [sx, sx + n)) of a row of sRowBytes bytes; n > 0.
+template <class Op>
+GDI_INLINE void MonoRowOp(std::uint8_t* dRow, std::size_t dx, const std::uint8_t* sRow,
+                          std::size_t sRowBytes, std::size_t sx, std::size_t n) {
+  const std::size_t words = sRowBytes / 4;
+  const std::size_t first = dx >> 5;
+  const std::size_t last = (dx + n - 1) >> 5;
+  // Source pixel of destination pixel p is p + delta.
+  const std::int64_t delta = static_cast<std::int64_t>(sx) - static_cast<std::int64_t>(dx);
+  const std::uint32_t headMask = ~0u >> (dx & 31);
+  const std::uint32_t tailMask = ~0u << (31 - ((dx + n - 1) & 31));
+  auto sourceAt = [&](std::size_t j) {
+    return FetchChecked(sRow, words, static_cast<std::int64_t>(j * 32) + delta);
+  };
+  if (first == last) {
+    ApplyMasked<Op>(dRow + 4 * first, sourceAt(first), headMask & tailMask);
+    return;
+  }
+  ApplyMasked<Op>(dRow + 4 * first, sourceAt(first), headMask);
+  // Interior words: all 32 source pixels lie inside [sx, sx + n).
+  std::uint8_t* d = dRow + 4 * (first + 1);
+  std::size_t bit = static_cast<std::size_t>(static_cast<std::int64_t>((first + 1) * 32) + delta);
+  const std::size_t count = last - first - 1;
+  if ((bit & 31) == 0) {
+    const std::uint8_t* s = sRow + bit / 8;
+    for (std::size_t k = 0; k < count; ++k) {
+      StoreBE(d + 4 * k, Op::Apply(LoadBE(d + 4 * k), LoadBE(s + 4 * k)));
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k, bit += 32) {
+      StoreBE(d + 4 * k, Op::Apply(LoadBE(d + 4 * k), FetchInside(sRow, bit)));
+    }
+  }
+  ApplyMasked<Op>(dRow + 4 * last, sourceAt(last), tailMask);
 }
 
 }  // namespace gdi::kernels::detail
