@@ -29,10 +29,12 @@ class TControlBuffers {
 
   // Replaces the image buffer with the load's one of width x height
   // compatible with `reference`, black (a compatible bitmap starts zero-filled, so no BLACKNESS
-  // pass: a third of a large still picture's load). False when it cannot be made.
+  // pass: a third of a large still picture's load). A small one of that size
+  // and format is cleared in place instead, which costs less than making the
+  // objects. False when it cannot be made.
   bool MakeImage(HDC reference, int width, int height);
-  // Releases the mask, then, when `wanted`, makes it white of width x
-  // height. False when a wanted mask cannot be made.
+  // The mask, when `wanted`, white of width x height (the one held, when of
+  // that size); else none. False when a wanted mask cannot be made.
   bool MakeMask(HDC reference, int width, int height, bool wanted);
   // Last made first: the scratch, the background, the mask, the image.
   void Release();
