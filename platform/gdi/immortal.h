@@ -10,7 +10,7 @@ namespace gdi::detail {
 template <class T>
 union Immortal {
   template <class... Args>
-  explicit Immortal(Args&&... args) : value(std::forward<Args>(args)...) {}
+  explicit constexpr Immortal(Args&&... args) : value(std::forward<Args>(args)...) {}
   ~Immortal() {}
   Immortal(const Immortal&) = delete;
   Immortal& operator=(const Immortal&) = delete;

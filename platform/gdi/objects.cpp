@@ -26,20 +26,9 @@ std::uintptr_t NextHandleValue() {
   return ++next;
 }
 
-Table<Bitmap>& Bitmaps() {
-  static Immortal<Table<Bitmap>> table;
-  return table.value;
-}
-
-Table<Dc>& Dcs() {
-  static Immortal<Table<Dc>> table;
-  return table.value;
-}
-
-Table<Palette>& Palettes() {
-  static Immortal<Table<Palette>> table;
-  return table.value;
-}
+constinit Immortal<Table<Bitmap>> g_bitmaps;
+constinit Immortal<Table<Dc>> g_dcs;
+constinit Immortal<Table<Palette>> g_palettes;
 
 HBITMAP StockBitmap() {
   static const HBITMAP stock = [] {

@@ -14,6 +14,7 @@
 #include "platform/gdi/cell_pool.h"
 #include "platform/gdi/fresh_pages.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/immortal.h"
 
 namespace gdi::detail {
 
@@ -235,9 +236,20 @@ void Table<T>::Remove(std::uintptr_t handle) {
   --size_;
 }
 
-Table<Bitmap>& Bitmaps();
-Table<Dc>& Dcs();
-Table<Palette>& Palettes();
+// The tables, made before any code runs (constant-initialised, so that no
+// static of another file can find them unmade, and a look-up pays no guard).
+extern Immortal<Table<Bitmap>> g_bitmaps;
+extern Immortal<Table<Dc>> g_dcs;
+extern Immortal<Table<Palette>> g_palettes;
+inline Table<Bitmap>& Bitmaps() {
+  return g_bitmaps.value;
+}
+inline Table<Dc>& Dcs() {
+  return g_dcs.value;
+}
+inline Table<Palette>& Palettes() {
+  return g_palettes.value;
+}
 
 inline Bitmap* FindBitmap(HBITMAP h) {
   return Bitmaps().Find(h.value);
