@@ -301,7 +301,8 @@ void TFrame::MakeBitmaps(TFrameDecode& decode) {
   const std::uint8_t* indices = decode.indices.data();
   const std::uint8_t* maskBits = decode.maskBits.data();
   const int count = kPowersOfTwo[decode.colorBits];
-  BITMAPINFO info{};
+  // Only the header and the `count` entries the header names are read.
+  BITMAPINFO info;
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 8, decode.stride8, count);
   FillColorTable(info.bmiColors, FPalette, count);
   // Transparent pixels become black in the picture (premultiplied): through

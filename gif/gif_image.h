@@ -12,6 +12,7 @@
 #include "gif/gif_encode_info.h"
 #include "gif/gif_format.h"
 #include "gif/gif_status.h"
+#include "platform/gdi/cell_pool.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/extctrls.h"
@@ -20,6 +21,9 @@
 // A cell of the frame table: holds the frame of one slot.
 struct TFrameCell {
   std::unique_ptr<TFrame> Frame;
+  // From a pool: a load makes up to 256.
+  static void* operator new(std::size_t) { return gdi::PoolOf<TFrameCell>::Allocate(); }
+  static void operator delete(void* p) noexcept { gdi::PoolOf<TFrameCell>::Free(p); }
 };
 
 class TGIFImage : public vcl::TGraphicControl {

@@ -209,8 +209,11 @@ template <class T>
 std::uintptr_t Table<T>::Add(Owned object) {
   if (2 * (size_ + 1) > slots_.size()) Grow();
   const std::uintptr_t handle = NextHandleValue();
-  Place({handle, object.release()});
+  T* added = object.release();
+  Place({handle, added});
   ++size_;
+  // A new object is mostly looked up at once (selected, measured, drawn).
+  recent_[handle % kRecent] = {handle, added};
   return handle;
 }
 
