@@ -317,14 +317,12 @@ void TFrame::MakeBitmaps(TFrameDecode& decode) {
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
   SetBitmapFromDIB(*FMask, &info, maskBits, 2, true, -1, &decode.maskBits);
-  // Both canvases are made here either way, as the blit makes them: drawing
-  // the frame later makes no objects.
-  HDC picture = FBitmap->Canvas()->Handle();
-  HDC mask = FMask->Canvas()->Handle();
-  // Drawing into the picture needs its 32-bit pixels: refused by the memory
-  // bound, the frame would keep colours where it is transparent.
-  if (blacken == TBlacken::kByBlit &&
-      !BitBlt(picture, 0, 0, FWidth, FHeight, mask, 0, 0, DSTANDNOTSRC))
+  // Drawing a frame reads its bitmaps by handle, so only this blit needs
+  // their canvases. Drawing into the picture needs its 32-bit pixels:
+  // refused by the memory bound, the frame would keep colours where it is
+  // transparent.
+  if (blacken == TBlacken::kByBlit && !BitBlt(FBitmap->Canvas()->Handle(), 0, 0, FWidth, FHeight,
+                                              FMask->Canvas()->Handle(), 0, 0, DSTANDNOTSRC))
     throw vcl::EOutOfMemory();
 }
 
