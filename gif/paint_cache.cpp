@@ -12,10 +12,12 @@ bool Empty(const RECT& r) {
 
 TCompositeChanges::Stamp TCompositeChanges::Take(HDC image, HDC mask) {
   Stamp s{};
-  s.image = image ? gdi::CurrentBitmap(image) : HBITMAP();
-  s.mask = mask ? gdi::CurrentBitmap(mask) : HBITMAP();
-  s.imageState = gdi::GetBitmapState(s.image);
-  s.maskState = gdi::GetBitmapState(s.mask);
+  const gdi::DcBitmap i = image ? gdi::CurrentBitmapState(image) : gdi::DcBitmap{};
+  const gdi::DcBitmap m = mask ? gdi::CurrentBitmapState(mask) : gdi::DcBitmap{};
+  s.image = i.bitmap;
+  s.mask = m.bitmap;
+  s.imageState = i.state;
+  s.maskState = m.state;
   return s;
 }
 

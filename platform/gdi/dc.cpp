@@ -188,6 +188,14 @@ HBITMAP CurrentBitmap(HDC handle) {
   return dc == nullptr ? HBITMAP() : dc->bitmap;
 }
 
+DcBitmap CurrentBitmapState(HDC handle) {
+  const Dc* dc = FindDc(handle);
+  if (dc == nullptr) return {};
+  const Bitmap* bitmap = FindBitmap(dc->bitmap);
+  if (bitmap == nullptr) return {dc->bitmap, {}};
+  return {dc->bitmap, {bitmap->width, bitmap->height, bitmap->Format(), bitmap->version}};
+}
+
 ObjectCounts LiveObjects() {
   ObjectCounts counts;
   counts.screenDcs = g_screenDcs;

@@ -424,6 +424,13 @@ std::uint64_t BitmapBytes(BitmapKind kind, std::int64_t width, std::int64_t heig
 
 // The bitmap currently selected into (or drawn by) a DC; null for the screen DC.
 HBITMAP CurrentBitmap(HDC dc);
+// That bitmap and its GetBitmapState in one look-up: what a caller keeping
+// a stamp of a DC's pixels reads around each drawing. All 0 for none.
+struct DcBitmap {
+  HBITMAP bitmap;
+  BitmapState state;
+};
+DcBitmap CurrentBitmapState(HDC dc);
 // The palette currently selected into a DC (the stock default at first).
 HPALETTE CurrentPalette(HDC dc);
 

@@ -29,6 +29,21 @@ TEST_F(BitmapState, ShapeViewsAndNothingForAStaleHandle) {
   EXPECT_EQ(gdi::GetBitmapState(HBITMAP()), gdi::BitmapState{});
 }
 
+// A DC's bitmap and its state in one call: the same as the two calls, for a
+// memory DC as it is made, after a selection and a drawing, and for none.
+TEST_F(BitmapState, OfADcsBitmapInOneCall) {
+  MemoryBitmap d(5, 4, 32);
+  const HDC fresh = CreateCompatibleDC(0);
+  PatBlt(d.dc(), 0, 0, 5, 4, WHITENESS);
+  for (HDC dc : {d.dc(), fresh, HDC(), HDC(std::uintptr_t{0x7FFFFFF0})}) {
+    const gdi::DcBitmap both = gdi::CurrentBitmapState(dc);
+    EXPECT_EQ(both.bitmap, gdi::CurrentBitmap(dc));
+    EXPECT_EQ(both.state, gdi::GetBitmapState(gdi::CurrentBitmap(dc)));
+  }
+  EXPECT_EQ(gdi::CurrentBitmapState(d.dc()).state.width, 5);
+  DeleteDC(fresh);
+}
+
 TEST_F(BitmapState, EveryDrawingCallMovesItOnReadingDoesNot) {
   MemoryBitmap d(16, 8, 32), s(16, 8, 32), m(16, 8, 1);
   const auto version = [&] { return gdi::GetBitmapState(d.bitmap()).version; };
