@@ -72,7 +72,10 @@ struct KeptPalettes {
   std::array<KeptEntries, 2> kept;
   std::size_t lastUsed = 0;
 };
-thread_local KeptPalettes keptPalettes;
+// Not a thread's own: the bitmaps are made on the one thread that makes the
+// layer's objects (and no thread-exit destructor is registered at the first
+// load).
+constinit KeptPalettes keptPalettes;
 
 // The entries of a palette of the first `count` (1 to 256) colours of the
 // info's table.

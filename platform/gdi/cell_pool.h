@@ -1,10 +1,11 @@
 // Storage for objects of one size that are made and freed over and over (a
 // load's frames and the layer's objects behind them, hundreds a load):
-// cells carved from blocks of 64 and reused, kept for each thread, never
+// cells carved from growing blocks and reused, kept for each thread, never
 // given back. Under AddressSanitizer every cell is its own allocation, so
 // that a use after free is still seen.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -20,10 +21,13 @@ class CellPool {
     return ::operator new (Size, std::align_val_t{Align});
 #else
     State& s = TheState();
-    if (s.free == nullptr) Refill(s);
-    Cell* cell = s.free;
-    s.free = cell->next;
-    return cell->bytes;
+    if (s.free != nullptr) {
+      Cell* cell = s.free;
+      s.free = cell->next;
+      return cell->bytes;
+    }
+    if (s.next == s.end) Refill(s);
+    return (s.next++)->bytes;
 #endif
   }
   static void Free(void* p) noexcept {
@@ -43,10 +47,15 @@ class CellPool {
     alignas(Align) std::byte bytes[Size];
   };
   struct State {
-    Cell* free = nullptr;
+    Cell* free = nullptr;  // cells given back
+    Cell* next = nullptr;  // the last block's cells never given out
+    Cell* end = nullptr;
+    std::size_t lastCells = 0;
     std::vector<std::unique_ptr<Cell[]>> blocks;
   };
-  static constexpr std::size_t kBlockCells = 64;
+  // Blocks grow from a few cells to this many: a process that loads one
+  // small file touches little.
+  static constexpr std::size_t kMostCells = 64;
 
   // Made once a thread and never freed: objects may go after the thread's
   // own destructors have run (at exit, those of static objects).
@@ -55,12 +64,13 @@ class CellPool {
     return *state;
   }
   static void Refill(State& s) {
+    const std::size_t cells = s.lastCells == 0 ? 2 : std::min(2 * s.lastCells, kMostCells);
+    s.lastCells = cells;
     s.blocks.reserve(s.blocks.size() + 1);
-    auto block = std::make_unique<Cell[]>(kBlockCells);
-    for (std::size_t i = kBlockCells; i-- > 0;) {
-      block[i].next = s.free;
-      s.free = &block[i];
-    }
+    // Not cleared: a cell's memory is first touched when it is handed out.
+    auto block = std::make_unique_for_overwrite<Cell[]>(cells);
+    s.next = block.get();
+    s.end = block.get() + cells;
     s.blocks.push_back(std::move(block));
   }
 };
