@@ -28,9 +28,38 @@ GDI_INLINE std::uint16_t Term(std::uint8_t channel, std::uint16_t w) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(high) * w >> 16);
 }
 
-// Two rows a pass over v, each pass a loop the compiler vectorises (high
-// halves of 16-bit multiplies); GCC's unroll-and-jam would fuse the row
-// loop into the pixel loop and leave it scalar.
+// Rows 1 .. count - 2 of a destination row weigh alike (stretch_axis.h):
+// their bytes are summed, up to kMostSummed rows a sum, and each sum
+// weighed once.
+constexpr std::size_t kMostSummed = 256;
+
+// The rows summed alike and their weight: full sums of kMostSummed rows,
+// then one of `lastRows`; each sum S weighs floor(S * w / 256), which is
+// the high half of (S << shift) * (w << (8 - shift)), both within 16 bits
+// (the sum below 255 * m << shift <= 2^16, the weight at most 2^15 / m).
+struct Alike {
+  std::size_t from = 1, to = 1;  // the rows
+  std::uint16_t weight = 0;
+  std::size_t lastRows = 0;
+  int lastShift = 8;
+  std::uint16_t fullWeight = 0, lastWeight = 0;  // shifted for the multiply
+};
+
+Alike AlikeRows(const std::uint16_t* weights, std::size_t count) {
+  Alike a;
+  if (count < 3) return a;
+  a.to = count - 1;
+  a.weight = weights[1];
+  a.lastRows = (a.to - a.from - 1) % kMostSummed + 1;
+  while ((255u * a.lastRows << a.lastShift) >= 65536u) --a.lastShift;
+  a.fullWeight = static_cast<std::uint16_t>(a.weight << 8);
+  a.lastWeight = static_cast<std::uint16_t>(a.weight << (8 - a.lastShift));
+  return a;
+}
+
+// The baseline: each pass a loop the compiler vectorises; GCC's
+// unroll-and-jam would fuse the row loop into the pixel loop and leave it
+// scalar.
 #if defined(__GNUC__) && !defined(__clang__)
 #define GDI_NO_JAM __attribute__((optimize("no-loop-unroll-and-jam")))
 #else
@@ -41,28 +70,32 @@ GDI_KERNEL GDI_NO_JAM void WeighRowsKernel(std::uint16_t* __restrict v,
                                            const std::uint8_t* const* rows,
                                            const std::uint16_t* weights, std::size_t count,
                                            std::size_t bytes) {
+  const std::uint8_t* __restrict s0 = rows[0];
   if (count == 1) {  // the whole weight
-    const std::uint8_t* __restrict s = rows[0];
-    for (std::size_t i = 0; i < bytes; ++i) v[i] = static_cast<std::uint16_t>(s[i] << 7);
+    for (std::size_t i = 0; i < bytes; ++i) v[i] = static_cast<std::uint16_t>(s0[i] << 7);
     return;
   }
-  std::size_t k = 0;
-  if (count % 2 != 0) {
-    const std::uint8_t* __restrict s = rows[0];
-    const std::uint16_t w = weights[0];
-    for (std::size_t i = 0; i < bytes; ++i) v[i] = Term(s[i], w);
-    k = 1;
-  }
-  for (; k < count; k += 2) {
-    const std::uint8_t* __restrict s0 = rows[k];
-    const std::uint8_t* __restrict s1 = rows[k + 1];
-    const std::uint16_t w0 = weights[k], w1 = weights[k + 1];
-    if (k == 0) {
-      for (std::size_t i = 0; i < bytes; ++i)
-        v[i] = static_cast<std::uint16_t>(Term(s0[i], w0) + Term(s1[i], w1));
-    } else {
-      for (std::size_t i = 0; i < bytes; ++i)
-        v[i] = static_cast<std::uint16_t>(v[i] + Term(s0[i], w0) + Term(s1[i], w1));
+  const std::uint8_t* __restrict s1 = rows[count - 1];
+  const std::uint16_t w0 = weights[0], w1 = weights[count - 1];
+  for (std::size_t i = 0; i < bytes; ++i)
+    v[i] = static_cast<std::uint16_t>(Term(s0[i], w0) + Term(s1[i], w1));
+  const Alike alike = AlikeRows(weights, count);
+  // Sums of a tile of bytes, kept in the first level of cache.
+  constexpr std::size_t kTile = 512;
+  std::array<std::uint16_t, kTile> sum;
+  for (std::size_t k = alike.from; k < alike.to; k += kMostSummed) {
+    const std::size_t end = std::min(alike.to, k + kMostSummed);
+    for (std::size_t t = 0; t < bytes; t += kTile) {
+      const std::size_t n = std::min(kTile, bytes - t);
+      const std::uint8_t* __restrict first = rows[k] + t;
+      for (std::size_t i = 0; i < n; ++i) sum[i] = first[i];
+      for (std::size_t j = k + 1; j < end; ++j) {
+        const std::uint8_t* __restrict row = rows[j] + t;
+        for (std::size_t i = 0; i < n; ++i) sum[i] = static_cast<std::uint16_t>(sum[i] + row[i]);
+      }
+      std::uint16_t* __restrict out = v + t;
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint16_t>(out[i] + (std::uint32_t{sum[i]} * alike.weight >> 8));
     }
   }
 }
@@ -182,72 +215,134 @@ constexpr std::array<std::uint64_t, 256> kOpacity = [] {
 // All source rows in one pass, 32 bytes a step, the same terms as above.
 // 32 bytes of each row: the even bytes into the high halves of words by a
 // shift, the odd ones by a mask (no shuffle a row), each word's high half
-// of its product with the weight summed apart; the two sums interleaved
-// into the bytes' order once at the end.
-GDI_INLINE GDI_AVX2 void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
-                                   const std::uint16_t* weights, std::size_t count, std::size_t i,
-                                   const __m256i* mask) {
+// of its product with the weight summed apart; the rows weighing alike
+// summed as words first. The two sums interleaved into the bytes' order
+// once at the end.
+GDI_INLINE GDI_AVX2 __m256i LoadStep(const std::uint8_t* row, const __m256i* mask) {
+  const auto* at = reinterpret_cast<const __m256i*>(row);
+  return mask != nullptr ? _mm256_maskload_epi32(reinterpret_cast<const int*>(at), *mask)
+                         : _mm256_loadu_si256(at);
+}
+
+GDI_INLINE GDI_AVX2 void WeighEdge(__m256i& even, __m256i& odd, __m256i x, std::uint16_t weight) {
   const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+  even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), w));
+  odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_and_si256(x, high), w));
+}
+
+GDI_INLINE GDI_AVX2 void WeighStep(std::uint16_t* v, const std::uint8_t* const* rows,
+                                   const std::uint16_t* weights, std::size_t count,
+                                   const Alike& alike, std::size_t i, const __m256i* mask) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
   __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto* at = reinterpret_cast<const __m256i*>(rows[k] + i);
-    const __m256i x = mask != nullptr
-                          ? _mm256_maskload_epi32(reinterpret_cast<const int*>(at), *mask)
-                          : _mm256_loadu_si256(at);
-    const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[k]));
-    even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(x, 8), w));
-    odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_and_si256(x, high), w));
+  WeighEdge(even, odd, LoadStep(rows[0] + i, mask), weights[0]);
+  if (count > 1) WeighEdge(even, odd, LoadStep(rows[count - 1] + i, mask), weights[count - 1]);
+  for (std::size_t k = alike.from; k < alike.to; k += kMostSummed) {
+    const std::size_t end = std::min(alike.to, k + kMostSummed);
+    __m256i se = _mm256_setzero_si256(), so = _mm256_setzero_si256();
+    for (std::size_t j = k; j < end; ++j) {
+      const __m256i x = LoadStep(rows[j] + i, mask);
+      se = _mm256_add_epi16(se, _mm256_and_si256(x, low));
+      so = _mm256_add_epi16(so, _mm256_srli_epi16(x, 8));
+    }
+    const bool last = end == alike.to;
+    const __m128i shift = _mm_cvtsi32_si128(last ? alike.lastShift : 0);
+    const __m256i w =
+        _mm256_set1_epi16(static_cast<short>(last ? alike.lastWeight : alike.fullWeight));
+    even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_sll_epi16(se, shift), w));
+    odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_sll_epi16(so, shift), w));
   }
   // Per 128-bit lane: bytes 0..7 of it, then 8..15.
-  const __m256i low = _mm256_unpacklo_epi16(even, odd);
+  const __m256i lo = _mm256_unpacklo_epi16(even, odd);
   const __m256i top = _mm256_unpackhi_epi16(even, odd);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), _mm256_permute2x128_si256(low, top, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), _mm256_permute2x128_si256(lo, top, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i + 16),
-                      _mm256_permute2x128_si256(low, top, 0x31));
+                      _mm256_permute2x128_si256(lo, top, 0x31));
 }
 
 #define GDI_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
+GDI_INLINE GDI_AVX512 void WeighEdge512(__m512i& even, __m512i& odd, __m512i x,
+                                        std::uint16_t weight) {
+  const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  const __m512i w = _mm512_set1_epi16(static_cast<short>(weight));
+  even = _mm512_add_epi16(even, _mm512_mulhi_epu16(_mm512_slli_epi16(x, 8), w));
+  odd = _mm512_add_epi16(odd, _mm512_mulhi_epu16(_mm512_and_si512(x, high), w));
+}
+
+template <bool kFull>
+GDI_INLINE GDI_AVX512 __m512i LoadStep512(const std::uint8_t* row, __mmask64 mask) {
+  return kFull ? _mm512_loadu_si512(row) : _mm512_maskz_loadu_epi8(mask, row);
+}
+
 // The same 64 bytes a step; the last step reads no byte past the rows.
+template <bool kFull>
 GDI_INLINE GDI_AVX512 void WeighStep512(std::uint16_t* v, const std::uint8_t* const* rows,
                                         const std::uint16_t* weights, std::size_t count,
-                                        std::size_t i, __mmask64 mask) {
-  const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF00));
+                                        const Alike& alike, std::size_t i, __mmask64 mask) {
+  const __m512i low = _mm512_set1_epi16(0x00FF);
   __m512i even = _mm512_setzero_si512(), odd = _mm512_setzero_si512();
-  for (std::size_t k = 0; k < count; ++k) {
-    const __m512i x = _mm512_maskz_loadu_epi8(mask, rows[k] + i);
-    const __m512i w = _mm512_set1_epi16(static_cast<short>(weights[k]));
-    even = _mm512_add_epi16(even, _mm512_mulhi_epu16(_mm512_slli_epi16(x, 8), w));
-    odd = _mm512_add_epi16(odd, _mm512_mulhi_epu16(_mm512_and_si512(x, high), w));
+  WeighEdge512(even, odd, _mm512_maskz_loadu_epi8(mask, rows[0] + i), weights[0]);
+  if (count > 1) {
+    WeighEdge512(even, odd, _mm512_maskz_loadu_epi8(mask, rows[count - 1] + i), weights[count - 1]);
+  }
+  for (std::size_t k = alike.from; k < alike.to; k += kMostSummed) {
+    const std::size_t end = std::min(alike.to, k + kMostSummed);
+    __m512i se = _mm512_setzero_si512(), so = _mm512_setzero_si512();
+    std::size_t j = k;
+    for (; j + 2 <= end; j += 2) {  // two rows a pass: a shorter chain of adds
+      const __m512i x0 = LoadStep512<kFull>(rows[j] + i, mask);
+      const __m512i x1 = LoadStep512<kFull>(rows[j + 1] + i, mask);
+      se = _mm512_add_epi16(se,
+                            _mm512_add_epi16(_mm512_and_si512(x0, low), _mm512_and_si512(x1, low)));
+      so = _mm512_add_epi16(so,
+                            _mm512_add_epi16(_mm512_srli_epi16(x0, 8), _mm512_srli_epi16(x1, 8)));
+    }
+    if (j < end) {
+      const __m512i x = LoadStep512<kFull>(rows[j] + i, mask);
+      se = _mm512_add_epi16(se, _mm512_and_si512(x, low));
+      so = _mm512_add_epi16(so, _mm512_srli_epi16(x, 8));
+    }
+    const bool last = end == alike.to;
+    const __m128i shift = _mm_cvtsi32_si128(last ? alike.lastShift : 0);
+    const __m512i w =
+        _mm512_set1_epi16(static_cast<short>(last ? alike.lastWeight : alike.fullWeight));
+    even = _mm512_add_epi16(even, _mm512_mulhi_epu16(_mm512_sll_epi16(se, shift), w));
+    odd = _mm512_add_epi16(odd, _mm512_mulhi_epu16(_mm512_sll_epi16(so, shift), w));
   }
   // Per 128-bit lane: bytes 0..7 of it, then 8..15; lanes in order.
-  const __m512i low = _mm512_unpacklo_epi16(even, odd);
+  const __m512i lo = _mm512_unpacklo_epi16(even, odd);
   const __m512i top = _mm512_unpackhi_epi16(even, odd);
   const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
   const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-  _mm512_storeu_si512(v + i, _mm512_permutex2var_epi64(low, first, top));
-  _mm512_storeu_si512(v + i + 32, _mm512_permutex2var_epi64(low, second, top));
+  _mm512_storeu_si512(v + i, _mm512_permutex2var_epi64(lo, first, top));
+  _mm512_storeu_si512(v + i + 32, _mm512_permutex2var_epi64(lo, second, top));
 }
 
 GDI_AVX512 void WeighRowsAvx512(std::uint16_t* v, const std::uint8_t* const* rows,
                                 const std::uint16_t* weights, std::size_t count,
                                 std::size_t bytes) {
+  const Alike alike = AlikeRows(weights, count);
   std::size_t i = 0;
-  for (; i + 64 <= bytes; i += 64) WeighStep512(v, rows, weights, count, i, ~__mmask64{0});
-  if (i < bytes) WeighStep512(v, rows, weights, count, i, (__mmask64{1} << (bytes - i)) - 1);
+  for (; i + 64 <= bytes; i += 64)
+    WeighStep512<true>(v, rows, weights, count, alike, i, ~__mmask64{0});
+  if (i < bytes)
+    WeighStep512<false>(v, rows, weights, count, alike, i, (__mmask64{1} << (bytes - i)) - 1);
 }
 
 // Writes v up to the next 32 bytes' words; the last step reads the rows'
 // whole 4-byte words that hold their last bytes, no further.
 GDI_AVX2 void WeighRowsAvx2(std::uint16_t* v, const std::uint8_t* const* rows,
                             const std::uint16_t* weights, std::size_t count, std::size_t bytes) {
+  const Alike alike = AlikeRows(weights, count);
   std::size_t i = 0;
-  for (; i + 32 <= bytes; i += 32) WeighStep(v, rows, weights, count, i, nullptr);
+  for (; i + 32 <= bytes; i += 32) WeighStep(v, rows, weights, count, alike, i, nullptr);
   if (i < bytes) {
     const auto words = static_cast<int>((bytes - i + 3) / 4);
     const __m256i mask =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(words), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    WeighStep(v, rows, weights, count, i, &mask);
+    WeighStep(v, rows, weights, count, alike, i, &mask);
   }
 }
 

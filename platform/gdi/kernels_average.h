@@ -10,9 +10,12 @@
 
 namespace gdi::kernels {
 
-// v[b] = the sum over k of rows[k][b] * 128 * weights[k] / 2^15, each term
-// truncated, for b < bytes: the channel bytes of `count` source rows
-// weighed (v holds each channel times 128).
+// v[b] = the sum over the terms of S * 128 * w / 2^15, each truncated, for
+// b < bytes: the channel bytes of `count` source rows weighed (v holds each
+// channel times 128). A term is the first row's or the last row's byte S
+// with its weight, or the sum S of the bytes of up to 256 of the rows
+// between them, which weigh alike (weights[1], at most 2^15 / (count - 2),
+// as BuildAreaAxis makes them): summed, then weighed once.
 void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uint16_t* weights,
                std::size_t count, std::size_t bytes);
 

@@ -93,15 +93,22 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
       map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit));
       continue;
     }
-    // Rounded running sums: the weights add up to kAreaUnit exactly.
+    // The pixels between the first and the last are covered whole and weigh
+    // alike (the kernels sum them before weighing them once), rounded down;
+    // the first is rounded and the last takes the rest, so that the weights
+    // add up to kAreaUnit exactly.
     const std::int64_t from = i * sExt, to = from + sExt;
-    std::int64_t sum = 0, given = 0;
-    for (std::int64_t j = a; j < b; ++j) {
+    const auto cover = [&](std::int64_t j) {
       const std::int64_t k = j - s0;
-      sum += std::min(to, (k + 1) * dExt) - std::max(from, k * dExt);
-      const std::int64_t upTo = (sum * kAreaUnit + total / 2) / total;
-      map.weights.push_back(static_cast<std::uint16_t>(upTo - given));
-      given = upTo;
+      return std::min(to, (k + 1) * dExt) - std::max(from, k * dExt);
+    };
+    const std::int64_t first = (cover(a) * kAreaUnit + total / 2) / total;
+    map.weights.push_back(static_cast<std::uint16_t>(first));
+    if (b - a >= 2) {
+      const std::int64_t alike = dExt * kAreaUnit / total;
+      for (std::int64_t j = a + 1; j + 1 < b; ++j)
+        map.weights.push_back(static_cast<std::uint16_t>(alike));
+      map.weights.push_back(static_cast<std::uint16_t>(kAreaUnit - first - (b - a - 2) * alike));
     }
     // One pixel with all the weight (the others' slivers rounded away): the
     // kernels take a whole weight only alone.

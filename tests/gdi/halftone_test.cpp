@@ -87,8 +87,8 @@ std::string Near(const Image& expected, const Image& actual) {
 }
 
 // A random case: sizes, each axis shrinking or growing (about a third of
-// the cases one of each), source reaching past the bitmap, origins and
-// clips.
+// the cases one of each), now and then by hundreds of rows, source reaching
+// past the bitmap, origins and clips.
 struct Case {
   int dw, dh, sbw, sbh;
   int x, y, w, h, sx, sy, sw, sh;
@@ -117,6 +117,13 @@ struct Case {
     clipT = uniform(-5, dh);
     clipR = clipL + uniform(0, 40);
     clipB = clipT + uniform(0, 14);
+    if (uniform(0, 24) == 0) {
+      // Tall: a destination row weighs more rows than one sum holds.
+      sbh = uniform(540, 700);
+      h = uniform(1, 2);
+      sh = uniform(260 * h, sbh);
+      sy = uniform(-6, sbh - sh + 6);
+    }
   }
   void Apply(HDC dc) const {
     SetViewportOrgEx(dc, originX, originY, nullptr);
