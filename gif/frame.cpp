@@ -312,14 +312,18 @@ void TFrame::MakeBitmaps(TFrameDecode& decode) {
   // the table when the mask is exactly the pixels of the transparent index,
   // else by a blit of the mask below; an empty mask needs neither.
   const TBlacken blacken = decode.blacken;
-  SetBitmapFromDIB(*FBitmap, &info, indices, count, false,
-                   blacken == TBlacken::kByTable ? FTransparentIndex : -1, &decode.indices);
+  // As SetBitmapFromDIB, the table blackened in place once its palette is
+  // taken.
+  vcl::TPaletteEntries palette = PaletteEntriesOf(&info, count);
+  if (blacken == TBlacken::kByTable && FTransparentIndex < count)
+    info.bmiColors[FTransparentIndex] = {0, 0, 0, 0};
+  MakeBitmap(*FBitmap, &info, std::move(palette), indices, false, &decode.indices);
   if (!FTransparent) return;
 
   info.bmiHeader = TopDownHeader(FWidth, FHeight, 1, decode.maskStride, 2);
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
-  SetBitmapFromDIB(*FMask, &info, maskBits, 2, true, -1, &decode.maskBits);
+  MakeBitmap(*FMask, &info, PaletteEntriesOf(&info, 2), maskBits, true, &decode.maskBits);
   // Drawing a frame reads its bitmaps by handle, so only this blit needs
   // their canvases. Drawing into the picture needs its 32-bit pixels:
   // refused by the memory bound, the frame would keep colours where it is
@@ -331,21 +335,28 @@ void TFrame::MakeBitmaps(TFrameDecode& decode) {
 
 void TFrame::SetBitmapFromDIB(vcl::TBitmap& bitmap, const BITMAPINFO* info, const void* bits,
                               int count, bool monochrome, int blackIndex, vcl::TBuffer* taken) {
+  vcl::TPaletteEntries palette =
+      count >= 1 && count <= 256 ? PaletteEntriesOf(info, count) : nullptr;
+  if (blackIndex >= 0 && blackIndex < count) {
+    BITMAPINFO blackened = *info;
+    blackened.bmiColors[blackIndex] = {0, 0, 0, 0};
+    MakeBitmap(bitmap, &blackened, std::move(palette), bits, monochrome, taken);
+  } else {
+    MakeBitmap(bitmap, info, std::move(palette), bits, monochrome, taken);
+  }
+}
+
+void TFrame::MakeBitmap(vcl::TBitmap& bitmap, const BITMAPINFO* pixels,
+                        vcl::TPaletteEntries palette, const void* bits, bool monochrome,
+                        vcl::TBuffer* taken) {
   DeleteObject(bitmap.ReleaseHandle());
   // Made only if something asks for it.
-  bitmap.SetPaletteEntries(count >= 1 && count <= 256 ? PaletteEntriesOf(info, count) : nullptr);
+  bitmap.SetPaletteEntries(std::move(palette));
   // The display is true colour and the bits come with their own colours, so
   // the bitmap is made in the screen's format (or, for a mask, that of a
   // fresh memory context: monochrome) without a context or a realised
   // palette: neither could change a pixel.
   const int format = monochrome ? 1 : 32;
-  const BITMAPINFO* pixels = info;
-  BITMAPINFO blackened;
-  if (blackIndex >= 0 && blackIndex < count) {
-    blackened = *info;
-    blackened.bmiColors[blackIndex] = {0, 0, 0, 0};
-    pixels = &blackened;
-  }
   HBITMAP made;
   if (taken != nullptr && taken->data() == bits) {
     const std::size_t bytes = taken->size();

@@ -120,4 +120,9 @@ class TFrame : public vcl::TObject {
   // The picture keeps the index buffer and the mask the mask bits (each
   // emptied) where the layer can.
   void MakeBitmaps(TFrameDecode& decode);
+  // SetBitmapFromDIB from the DIB's pixels' own table (any index to come
+  // out black made so) and the palette's entries.
+  static void MakeBitmap(vcl::TBitmap& bitmap, const BITMAPINFO* pixels,
+                         vcl::TPaletteEntries palette, const void* bits, bool monochrome,
+                         vcl::TBuffer* taken);
 };
