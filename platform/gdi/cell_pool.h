@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace gdi {
 
@@ -46,32 +44,35 @@ class CellPool {
     Cell* next;
     alignas(Align) std::byte bytes[Size];
   };
+  // Plain data, so that a thread's pool costs no allocation and no exit
+  // destructor of its own: its blocks are never freed (objects may go after
+  // a thread's destructors have run: at exit, those of static objects) and
+  // stay reachable through the chain of their first cells.
   struct State {
-    Cell* free = nullptr;  // cells given back
-    Cell* next = nullptr;  // the last block's cells never given out
-    Cell* end = nullptr;
-    std::size_t lastCells = 0;
-    std::vector<std::unique_ptr<Cell[]>> blocks;
+    Cell* free;  // cells given back
+    Cell* next;  // the last block's cells never given out
+    Cell* end;
+    Cell* blocks;  // the last block's first cell, linking to the one before
+    std::size_t lastCells;
   };
   // Blocks grow from a few cells to this many: a process that loads one
   // small file touches little.
   static constexpr std::size_t kMostCells = 64;
 
-  // Made once a thread and never freed: objects may go after the thread's
-  // own destructors have run (at exit, those of static objects).
   static State& TheState() {
-    thread_local State* state = new State;
-    return *state;
+    thread_local constinit State state{};
+    return state;
   }
   static void Refill(State& s) {
     const std::size_t cells = s.lastCells == 0 ? 2 : std::min(2 * s.lastCells, kMostCells);
     s.lastCells = cells;
-    s.blocks.reserve(s.blocks.size() + 1);
     // Not cleared: a cell's memory is first touched when it is handed out.
-    auto block = std::make_unique_for_overwrite<Cell[]>(cells);
-    s.next = block.get();
-    s.end = block.get() + cells;
-    s.blocks.push_back(std::move(block));
+    auto* block = static_cast<Cell*>(
+        ::operator new ((cells + 1) * sizeof(Cell), std::align_val_t{alignof(Cell)}));
+    block->next = s.blocks;
+    s.blocks = block;
+    s.next = block + 1;
+    s.end = block + 1 + cells;
   }
 };
 
