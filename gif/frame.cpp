@@ -62,15 +62,17 @@ PALETTEENTRY PaletteEntry(const BITMAPINFO* info, int i) {
 }
 
 // The palette entries made last, shared by the bitmaps of equal tables (an
-// animation's frames mostly have one, and every mask the same two entries).
+// animation's frames mostly have one, or a few in turn, and every mask the
+// same two entries).
 struct KeptEntries {
   int count = 0;
+  std::uint64_t used = 0;  // when last found or made
   std::array<RGBQUAD, 256> quads{};
   vcl::TPaletteEntries entries;
 };
 struct KeptPalettes {
-  std::array<KeptEntries, 2> kept;
-  std::size_t lastUsed = 0;
+  std::array<KeptEntries, 4> kept;
+  std::uint64_t clock = 0;
 };
 // Not a thread's own: the bitmaps are made on the one thread that makes the
 // layer's objects (and no thread-exit destructor is registered at the first
@@ -82,21 +84,22 @@ constinit KeptPalettes keptPalettes;
 vcl::TPaletteEntries PaletteEntriesOf(const BITMAPINFO* info, int count) {
   KeptPalettes& k = keptPalettes;
   const auto bytes = 4 * static_cast<std::size_t>(count);
-  for (std::size_t i = 0; i < k.kept.size(); ++i) {
-    const KeptEntries& e = k.kept[i];
+  KeptEntries* oldest = &k.kept[0];
+  for (KeptEntries& e : k.kept) {
     if (e.count == count && std::memcmp(e.quads.data(), info->bmiColors, bytes) == 0) {
-      k.lastUsed = i;
+      e.used = ++k.clock;
       return e.entries;
     }
+    if (e.used < oldest->used) oldest = &e;
   }
-  std::vector<PALETTEENTRY> entries(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) entries[i] = PaletteEntry(info, i);
-  // In place of the one not used last: a mask's between tables that change.
-  k.lastUsed = (k.lastUsed + 1) % k.kept.size();
-  KeptEntries& e = k.kept[k.lastUsed];
+  auto entries = std::make_shared<std::vector<PALETTEENTRY>>(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) (*entries)[i] = PaletteEntry(info, i);
+  // In place of the one used longest ago.
+  KeptEntries& e = *oldest;
   e.count = count;
+  e.used = ++k.clock;
   std::memcpy(e.quads.data(), info->bmiColors, bytes);
-  e.entries = std::make_shared<const std::vector<PALETTEENTRY>>(std::move(entries));
+  e.entries = std::move(entries);
   return e.entries;
 }
 
