@@ -408,20 +408,10 @@ GDI_INLINE GDI_AVX512 __m512i GatherLanes(__m512i a, __m512i b, __m512i c, __m51
                           _mm512_shuffle_i32x4(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The same from vectors per pixel whose lane c holds partial sums of
-// channel c.
-GDI_INLINE GDI_AVX512 __m512i GatherChannels(__m512i a, __m512i b, __m512i c, __m512i d) {
-  const __m512i ab = _mm512_add_epi32(_mm512_unpacklo_epi32(a, b), _mm512_unpackhi_epi32(a, b));
-  const __m512i cd = _mm512_add_epi32(_mm512_unpacklo_epi32(c, d), _mm512_unpackhi_epi32(c, d));
-  // Lane c: channel c of the four pixels; then a pixel a lane.
-  const __m512i byChannel =
-      _mm512_add_epi32(_mm512_unpacklo_epi64(ab, cd), _mm512_unpackhi_epi64(ab, cd));
-  const __m512i transpose = _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 12, 8, 4, 0);
-  return _mm512_permutexvar_epi32(transpose, byChannel);
-}
-
 // A pixel with the whole weight has it halved in its octets: its sums doubled.
-GDI_INLINE GDI_AVX512 __m512i DoubleWhole(__m512i sums, const std::uint32_t* count) {
+GDI_INLINE GDI_AVX512 __m512i DoubleWhole(__m512i sums, const AreaColumns& c, std::size_t i) {
+  if (!c.octetWhole) return sums;
+  const std::uint32_t* count = c.count + i;
   const __m128i one = _mm_set1_epi32(1);
   const __m128i whole = _mm_and_si128(
       _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(count)), one), one);
@@ -449,42 +439,61 @@ GDI_INLINE GDI_AVX512 __m512i PixelLanes(const std::uint16_t* v, const AreaColum
   return sum;
 }
 
-// Pixel i from planes: eight taps of a plane a lane.
+// Eight taps of one plane for each of pixels i .. i + 3, a pixel a lane
+// (p at pixel i's first).
+GDI_INLINE GDI_AVX512 __m512i FourLanes(const std::uint16_t* p, const AreaColumns& c, std::size_t i,
+                                        std::size_t q) {
+  auto at = [&](std::size_t k) GDI_INLINE_LAMBDA {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (c.first[i + k] - c.first[i]) + q));
+  };
+  __m512i x = _mm512_inserti32x4(_mm512_zextsi128_si512(at(0)), at(1), 1);
+  x = _mm512_inserti32x4(x, at(2), 2);
+  return _mm512_inserti32x4(x, at(3), 3);
+}
+
+// The sums of pixels i .. i + 3 from planes, a pixel a lane: per plane
+// the four pixels' taps a lane each, then the lanes' partial sums added
+// across planes into channel order.
 template <int kPlanes>
-GDI_INLINE GDI_AVX512 __m512i PlaneLanes(const std::uint16_t* v, std::size_t stride,
+GDI_INLINE GDI_AVX512 __m512i PlaneSums4(const std::uint16_t* v, std::size_t stride,
                                          const AreaColumns& c, std::size_t i) {
   const std::uint16_t* b = v + (c.first[i] - c.origin);
-  const std::uint16_t* w = c.octets + i * c.octetTaps;
-  __m512i sum = _mm512_setzero_si512();
-  for (std::uint32_t q = 0; q < c.octetTaps; q += 8) {
-    auto plane = [&](std::size_t k) GDI_INLINE_LAMBDA {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k * stride + q));
-    };
-    __m512i x = _mm512_inserti32x4(_mm512_zextsi128_si512(plane(0)), plane(1), 1);
-    x = _mm512_inserti32x4(x, plane(2), 2);
-    if constexpr (kPlanes == 4) x = _mm512_inserti32x4(x, plane(3), 3);
-    const __m512i weights =
-        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + q)));
-    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(x, weights));
+  const std::size_t taps = c.octetTaps;
+  const std::uint16_t* w = c.octets + i * taps;
+  __m512i sum[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                    _mm512_setzero_si512()};
+  for (std::uint32_t q = 0; q < taps; q += 8) {
+    __m512i weights;
+    if (taps == 8) {
+      weights = _mm512_loadu_si512(w);
+    } else {
+      auto octet = [&](std::size_t k) GDI_INLINE_LAMBDA {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k * taps + q));
+      };
+      weights = _mm512_inserti32x4(_mm512_zextsi128_si512(octet(0)), octet(1), 1);
+      weights = _mm512_inserti32x4(weights, octet(2), 2);
+      weights = _mm512_inserti32x4(weights, octet(3), 3);
+    }
+    for (int k = 0; k < kPlanes; ++k) {
+      sum[k] =
+          _mm512_add_epi32(sum[k], _mm512_madd_epi16(FourLanes(b + k * stride, c, i, q), weights));
+    }
   }
-  return sum;
+  // Per lane: blue and green's partial sums paired, red and the fourth's,
+  // then the pairs added into blue, green, red, fourth.
+  const __m512i bg = _mm512_add_epi32(_mm512_unpacklo_epi32(sum[0], sum[1]),
+                                      _mm512_unpackhi_epi32(sum[0], sum[1]));
+  const __m512i ra = _mm512_add_epi32(_mm512_unpacklo_epi32(sum[2], sum[3]),
+                                      _mm512_unpackhi_epi32(sum[2], sum[3]));
+  return DoubleWhole(_mm512_add_epi32(_mm512_unpacklo_epi64(bg, ra), _mm512_unpackhi_epi64(bg, ra)),
+                     c, i);
 }
 
 GDI_INLINE GDI_AVX512 __m512i ColumnSums4(const std::uint16_t* v, const AreaColumns& c,
                                           std::size_t i) {
   return DoubleWhole(GatherLanes(PixelLanes(v, c, i), PixelLanes(v, c, i + 1),
                                  PixelLanes(v, c, i + 2), PixelLanes(v, c, i + 3)),
-                     c.count + i);
-}
-
-template <int kPlanes>
-GDI_INLINE GDI_AVX512 __m512i PlaneSums4(const std::uint16_t* v, std::size_t stride,
-                                         const AreaColumns& c, std::size_t i) {
-  return DoubleWhole(
-      GatherChannels(PlaneLanes<kPlanes>(v, stride, c, i), PlaneLanes<kPlanes>(v, stride, c, i + 1),
-                     PlaneLanes<kPlanes>(v, stride, c, i + 2),
-                     PlaneLanes<kPlanes>(v, stride, c, i + 3)),
-      c.count + i);
+                     c, i);
 }
 
 // Four pixels rounded from their sums (as Rounded).

@@ -39,6 +39,7 @@ struct AreaColumns {
   // Per pixel `octetTaps` weights (a multiple of 8, 0 past its count), or
   // octetTaps 0; pixels past a pixel's last are then read up to that many.
   std::uint32_t octetTaps;
+  bool octetWhole;  // some pixel's octets hold its whole weight halved
   const std::uint16_t* octets;
 };
 // The kernels' ways, each needing more of the processor than the one

@@ -95,6 +95,7 @@ void AverageRows(StretchScratch& scratch, const AreaRanges& area, std::size_t by
                                      c.laneAt.data() + cols.from,
                                      c.lanes.data(),
                                      c.octetTaps,
+                                     c.octetWhole,
                                      c.octets.data() + cols.from * c.octetTaps};
   for (std::size_t r = 0; r < rows.Size();) {
     std::size_t same = r + 1;

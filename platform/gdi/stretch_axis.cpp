@@ -59,6 +59,7 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
   map.lanes.clear();
   map.octets.clear();
   map.octetTaps = 0;
+  map.octetWhole = false;
   for (std::int64_t c = lo; c < hi; ++c) {
     const std::int64_t i = c - d0;
     std::int64_t a = 0, b = 0, total = 0;
@@ -148,6 +149,7 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
     const auto to = map.octets.begin() + static_cast<std::ptrdiff_t>(k * map.octetTaps);
     if (map.count[k] == 1) {
       *to = static_cast<std::uint16_t>(kAreaUnit / 2);
+      map.octetWhole = true;
     } else {
       std::copy_n(map.weights.begin() + map.at[k], map.count[k], to);
     }

@@ -77,6 +77,7 @@ struct AreaAxis {
   // that is more than kMostOctetTaps. A whole weight is halved (2^14, which a
   // signed multiply-add takes); the kernels double that pixel's sum.
   std::uint32_t octetTaps = 0;
+  bool octetWhole = false;  // some pixel weighs one source pixel
   std::vector<std::uint16_t> octets;
   std::size_t Size() const { return first.size(); }
 };

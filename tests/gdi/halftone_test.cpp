@@ -297,7 +297,7 @@ TEST_F(Halftone, LargeIndexedPicturesAverageAsTheirColours) {
 }
 
 // Every way of the summing kernels the processor has gives the very same
-// pixels, plain and masked, small and large.
+// pixels, plain and masked, small and large, from colours and from indices.
 TEST_F(Halftone, EveryKernelWayAgrees) {
   using gdi::kernels::AverageWay;
   std::mt19937 rng(58);
@@ -310,10 +310,20 @@ TEST_F(Halftone, EveryKernelWayAgrees) {
       c.sw = uniform(c.w, c.sbw);
     }
     const bool masked = round % 2 == 1;
+    const bool indexed = round % 3 == 2;
+    if (indexed) {  // large enough to be kept as indices
+      c.sbw = std::max(c.sbw, 40);
+      c.sbh = std::max(c.sbh, 40);
+    }
     MemoryBitmap s(c.sbw, c.sbh, 32), mask(c.sbw, c.sbh, 1);
     FillPicture(s.bitmap(), c.sbw, c.sbh, rng);
     FillRandom(mask.bitmap(), rng);
     BitBlt(s.dc(), 0, 0, c.sbw, c.sbh, mask.dc(), 0, 0, DSTANDNOTSRC);
+    HDC source = s.dc();
+    HDC idc = CreateCompatibleDC(0);
+    HBITMAP ibm = IndexedPicture(c.sbw, c.sbh, rng);
+    HBITMAP iold = SelectObject(idc, ibm);
+    if (indexed) source = idc;
     // Each way on the same destination pixels.
     const unsigned seed = static_cast<unsigned>(rng());
     std::optional<Image> first;
@@ -325,11 +335,14 @@ TEST_F(Halftone, EveryKernelWayAgrees) {
       c.Apply(d.dc());
       SetStretchBltMode(d.dc(), HALFTONE);
       if (masked) {
-        ASSERT_TRUE(gdi::MaskedAverageBlt(d.dc(), c.x, c.y, c.w, c.h, mask.dc(), s.dc(), c.sx, c.sy,
+        ASSERT_TRUE(gdi::MaskedAverageBlt(d.dc(), c.x, c.y, c.w, c.h, mask.dc(), source, c.sx, c.sy,
                                           c.sw, c.sh));
       } else {
         ASSERT_TRUE(
-            StretchBlt(d.dc(), c.x, c.y, c.w, c.h, s.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+            StretchBlt(d.dc(), c.x, c.y, c.w, c.h, source, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+      }
+      if (indexed) {
+        EXPECT_TRUE(gdi::HoldsIndices(ibm));
       }
       gdi::kernels::ResetAverageWayForTesting();
       if (!first) {
@@ -338,8 +351,11 @@ TEST_F(Halftone, EveryKernelWayAgrees) {
       }
       ASSERT_EQ(FirstDifference(*first, Snapshot(d.bitmap())), "")
           << "way " << static_cast<int>(way) << " " << c.w << "x" << c.h << " from " << c.sw << "x"
-          << c.sh << (masked ? " masked" : "");
+          << c.sh << (masked ? " masked" : "") << (indexed ? " indexed" : "");
     }
+    SelectObject(idc, iold);
+    DeleteObject(ibm);
+    DeleteDC(idc);
   }
 }
 
