@@ -99,7 +99,7 @@ void BuildAreaAxis(AreaAxis& map, const AxisKey& key) {
     // the first is rounded and the last takes the rest, so that the weights
     // add up to kAreaUnit exactly.
     const std::int64_t from = i * sExt, to = from + sExt;
-    const auto cover = [&](std::int64_t j) {
+    const auto cover = [&, s0 = s0, dExt = dExt](std::int64_t j) {
       const std::int64_t k = j - s0;
       return std::min(to, (k + 1) * dExt) - std::max(from, k * dExt);
     };
