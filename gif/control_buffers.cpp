@@ -14,41 +14,23 @@ bool Empty(const RECT& r) {
   return r.left >= r.right || r.top >= r.bottom;
 }
 
-// Whether `buffer` holds a bitmap of width x height and bitsPerPixel, all
-// of it writable in place (not the indices of a picture).
-bool HoldsBitmapOf(const TOffscreenBuffer& buffer, int width, int height, int bitsPerPixel) {
+// Whether `buffer` holds a monochrome bitmap of width x height.
+bool HoldsMonochrome(const TOffscreenBuffer& buffer, int width, int height) {
   if (!buffer || buffer.Width() != width || buffer.Height() != height) return false;
-  const HBITMAP bitmap = gdi::CurrentBitmap(buffer);
-  const gdi::BitmapState state = gdi::GetBitmapState(bitmap);
-  return state.width == width && state.height == height && state.bitsPerPixel == bitsPerPixel &&
-         !gdi::HoldsIndices(bitmap);
+  const gdi::BitmapState state = gdi::GetBitmapState(gdi::CurrentBitmap(buffer));
+  return state.width == width && state.height == height && state.bitsPerPixel == 1;
 }
-
-// The pixel size of a bitmap compatible with `reference`.
-int CompatibleBits(HDC reference) {
-  const HBITMAP selected = gdi::CurrentBitmap(reference);
-  return selected ? gdi::GetBitmapState(selected).bitsPerPixel : 32;
-}
-
-// Below this, clearing the last load's image in place costs less than
-// making one (a small block is allocated and zeroed at its first drawing
-// anyway); from it on a new one starts on untouched pages, which a clearing
-// pass would write whole.
-constexpr std::int64_t kClearedInPlaceBelow = 64 * 1024;
 
 }  // namespace
 
 bool TControlBuffers::MakeImage(HDC reference, int width, int height) {
   RestoredFrame = 0;
-  if (std::int64_t{width} * height < kClearedInPlaceBelow &&
-      HoldsBitmapOf(Image, width, height, CompatibleBits(reference)))
-    return PatBlt(Image, 0, 0, width, height, BLACKNESS) != FALSE;
   return Image.Make(reference, width, height, TKind::kCompatible);
 }
 
 bool TControlBuffers::MakeMask(HDC reference, int width, int height, bool wanted) {
   // A mask of the size wanted is made white in place: a new one is too.
-  if (!wanted || !HoldsBitmapOf(Mask, width, height, 1)) {
+  if (!wanted || !HoldsMonochrome(Mask, width, height)) {
     Mask.Release();
     if (!wanted) return true;
     if (!Mask.Make(reference, width, height, TKind::kMonochrome)) return false;

@@ -29,9 +29,9 @@ class TControlBuffers {
 
   // Replaces the image buffer with the load's one of width x height
   // compatible with `reference`, black (a compatible bitmap starts zero-filled, so no BLACKNESS
-  // pass: a third of a large still picture's load). A small one of that size
-  // and format is cleared in place instead, which costs less than making the
-  // objects. False when it cannot be made.
+  // pass: a third of a large still picture's load; clearing one in place
+  // costs more than making it, and a frame over all of a fresh one can lend
+  // it its indices). False when it cannot be made.
   bool MakeImage(HDC reference, int width, int height);
   // The mask, when `wanted`, white of width x height (the one held, when of
   // that size); else none. False when a wanted mask cannot be made.
