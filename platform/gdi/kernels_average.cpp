@@ -276,48 +276,52 @@ GDI_INLINE GDI_AVX512 __m512i LoadStep512(const std::uint8_t* row, __mmask64 mas
   return kFull ? _mm512_loadu_si512(row) : _mm512_maskz_loadu_epi8(mask, row);
 }
 
-// The same 64 bytes a step; the last step reads no byte past the rows.
-template <bool kFull>
+// The same kWide times 64 bytes a step (more work between a row's loads of
+// its pointer); the last step, of one, reads no byte past the rows.
+template <bool kFull, int kWide>
 GDI_INLINE GDI_AVX512 void WeighStep512(std::uint16_t* v, const std::uint8_t* const* rows,
                                         const std::uint16_t* weights, std::size_t count,
                                         const Alike& alike, std::size_t i, __mmask64 mask) {
   const __m512i low = _mm512_set1_epi16(0x00FF);
-  __m512i even = _mm512_setzero_si512(), odd = _mm512_setzero_si512();
-  WeighEdge512(even, odd, _mm512_maskz_loadu_epi8(mask, rows[0] + i), weights[0]);
-  if (count > 1) {
-    WeighEdge512(even, odd, _mm512_maskz_loadu_epi8(mask, rows[count - 1] + i), weights[count - 1]);
+  __m512i even[kWide], odd[kWide];
+  for (int s = 0; s < kWide; ++s) even[s] = odd[s] = _mm512_setzero_si512();
+  for (int s = 0; s < kWide; ++s) {
+    WeighEdge512(even[s], odd[s], LoadStep512<kFull>(rows[0] + i + 64 * s, mask), weights[0]);
+    if (count > 1) {
+      WeighEdge512(even[s], odd[s], LoadStep512<kFull>(rows[count - 1] + i + 64 * s, mask),
+                   weights[count - 1]);
+    }
   }
   for (std::size_t k = alike.from; k < alike.to; k += kMostSummed) {
     const std::size_t end = std::min(alike.to, k + kMostSummed);
-    __m512i se = _mm512_setzero_si512(), so = _mm512_setzero_si512();
-    std::size_t j = k;
-    for (; j + 2 <= end; j += 2) {  // two rows a pass: a shorter chain of adds
-      const __m512i x0 = LoadStep512<kFull>(rows[j] + i, mask);
-      const __m512i x1 = LoadStep512<kFull>(rows[j + 1] + i, mask);
-      se = _mm512_add_epi16(se,
-                            _mm512_add_epi16(_mm512_and_si512(x0, low), _mm512_and_si512(x1, low)));
-      so = _mm512_add_epi16(so,
-                            _mm512_add_epi16(_mm512_srli_epi16(x0, 8), _mm512_srli_epi16(x1, 8)));
-    }
-    if (j < end) {
-      const __m512i x = LoadStep512<kFull>(rows[j] + i, mask);
-      se = _mm512_add_epi16(se, _mm512_and_si512(x, low));
-      so = _mm512_add_epi16(so, _mm512_srli_epi16(x, 8));
+    __m512i se[kWide], so[kWide];
+    for (int s = 0; s < kWide; ++s) se[s] = so[s] = _mm512_setzero_si512();
+    for (std::size_t j = k; j < end; ++j) {
+      const std::uint8_t* row = rows[j] + i;
+      for (int s = 0; s < kWide; ++s) {
+        const __m512i x = LoadStep512<kFull>(row + 64 * s, mask);
+        se[s] = _mm512_add_epi16(se[s], _mm512_and_si512(x, low));
+        so[s] = _mm512_add_epi16(so[s], _mm512_srli_epi16(x, 8));
+      }
     }
     const bool last = end == alike.to;
     const __m128i shift = _mm_cvtsi32_si128(last ? alike.lastShift : 0);
     const __m512i w =
         _mm512_set1_epi16(static_cast<short>(last ? alike.lastWeight : alike.fullWeight));
-    even = _mm512_add_epi16(even, _mm512_mulhi_epu16(_mm512_sll_epi16(se, shift), w));
-    odd = _mm512_add_epi16(odd, _mm512_mulhi_epu16(_mm512_sll_epi16(so, shift), w));
+    for (int s = 0; s < kWide; ++s) {
+      even[s] = _mm512_add_epi16(even[s], _mm512_mulhi_epu16(_mm512_sll_epi16(se[s], shift), w));
+      odd[s] = _mm512_add_epi16(odd[s], _mm512_mulhi_epu16(_mm512_sll_epi16(so[s], shift), w));
+    }
   }
   // Per 128-bit lane: bytes 0..7 of it, then 8..15; lanes in order.
-  const __m512i lo = _mm512_unpacklo_epi16(even, odd);
-  const __m512i top = _mm512_unpackhi_epi16(even, odd);
   const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
   const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-  _mm512_storeu_si512(v + i, _mm512_permutex2var_epi64(lo, first, top));
-  _mm512_storeu_si512(v + i + 32, _mm512_permutex2var_epi64(lo, second, top));
+  for (int s = 0; s < kWide; ++s) {
+    const __m512i lo = _mm512_unpacklo_epi16(even[s], odd[s]);
+    const __m512i top = _mm512_unpackhi_epi16(even[s], odd[s]);
+    _mm512_storeu_si512(v + i + 64 * s, _mm512_permutex2var_epi64(lo, first, top));
+    _mm512_storeu_si512(v + i + 64 * s + 32, _mm512_permutex2var_epi64(lo, second, top));
+  }
 }
 
 GDI_AVX512 void WeighRowsAvx512(std::uint16_t* v, const std::uint8_t* const* rows,
@@ -325,10 +329,12 @@ GDI_AVX512 void WeighRowsAvx512(std::uint16_t* v, const std::uint8_t* const* row
                                 std::size_t bytes) {
   const Alike alike = AlikeRows(weights, count);
   std::size_t i = 0;
+  for (; i + 128 <= bytes; i += 128)
+    WeighStep512<true, 2>(v, rows, weights, count, alike, i, ~__mmask64{0});
   for (; i + 64 <= bytes; i += 64)
-    WeighStep512<true>(v, rows, weights, count, alike, i, ~__mmask64{0});
+    WeighStep512<true, 1>(v, rows, weights, count, alike, i, ~__mmask64{0});
   if (i < bytes)
-    WeighStep512<false>(v, rows, weights, count, alike, i, (__mmask64{1} << (bytes - i)) - 1);
+    WeighStep512<false, 1>(v, rows, weights, count, alike, i, (__mmask64{1} << (bytes - i)) - 1);
 }
 
 // Writes v up to the next 32 bytes' words; the last step reads the rows'
