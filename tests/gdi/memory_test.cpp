@@ -169,7 +169,10 @@ TEST_F(MemoryBound, AFreshCompositeTakesItsFirstPictureAsAWrittenOneDoes) {
   const long faults = MinorFaults() - before;
   gdi::MaskedXorBlt(written.dc(), kX, kY, kSide, kSide, mask.dc(), 0, 0, picture.dc(), 0, 0);
   EXPECT_EQ(FirstDifference(Snapshot(written.bitmap()), Snapshot(fresh)), "");
-  const long pages = (kSide * kWidth * 4) / 4096 + 2;
+  long pages = (kSide * kWidth * 4) / 4096 + 2;
+#if defined(__SANITIZE_ADDRESS__)
+  pages += pages / 8 + 2;  // the sanitizer's shadow of the rows written
+#endif
   EXPECT_LE(faults, pages + 4);
   SelectObject(dc, old);
   DeleteDC(dc);
