@@ -428,15 +428,16 @@ GDI_INLINE GDI_AVX512 __m512i DoubleWhole(__m512i sums, const AreaColumns& c, st
 // Pixel i from an interleaved weighed row: eight source pixels a load, a
 // pair of them a lane (channels paired by a byte shuffle), the pair's
 // weights spread over the lane.
+template <std::uint32_t kTaps>
 GDI_INLINE GDI_AVX512 __m512i PixelLanes(const std::uint16_t* v, const AreaColumns& c,
                                          std::size_t i) {
   const __m512i pairs =
       _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
   const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
   const std::uint16_t* p = v + 4 * static_cast<std::size_t>(c.first[i] - c.origin);
-  const std::uint16_t* w = c.octets + i * c.octetTaps;
+  const std::uint16_t* w = c.octets + i * kTaps;
   __m512i sum = _mm512_setzero_si512();
-  for (std::uint32_t q = 0; q < c.octetTaps; q += 8) {
+  for (std::uint32_t q = 0; q < kTaps; q += 8) {
     const __m512i px = _mm512_shuffle_epi8(_mm512_loadu_si512(p + 4 * q), pairs);
     const __m512i weights = _mm512_permutexvar_epi32(
         spread, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + q))));
@@ -460,17 +461,17 @@ GDI_INLINE GDI_AVX512 __m512i FourLanes(const std::uint16_t* p, const AreaColumn
 // The sums of pixels i .. i + 3 from planes, a pixel a lane: per plane
 // the four pixels' taps a lane each, then the lanes' partial sums added
 // across planes into channel order.
-template <int kPlanes>
+template <int kPlanes, std::uint32_t kTaps>
 GDI_INLINE GDI_AVX512 __m512i PlaneSums4(const std::uint16_t* v, std::size_t stride,
                                          const AreaColumns& c, std::size_t i) {
   const std::uint16_t* b = v + (c.first[i] - c.origin);
-  const std::size_t taps = c.octetTaps;
+  constexpr std::size_t taps = kTaps;
   const std::uint16_t* w = c.octets + i * taps;
   __m512i sum[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
                     _mm512_setzero_si512()};
   for (std::uint32_t q = 0; q < taps; q += 8) {
     __m512i weights;
-    if (taps == 8) {
+    if constexpr (taps == 8) {
       weights = _mm512_loadu_si512(w);
     } else {
       auto octet = [&](std::size_t k) GDI_INLINE_LAMBDA {
@@ -495,10 +496,11 @@ GDI_INLINE GDI_AVX512 __m512i PlaneSums4(const std::uint16_t* v, std::size_t str
                      c, i);
 }
 
+template <std::uint32_t kTaps>
 GDI_INLINE GDI_AVX512 __m512i ColumnSums4(const std::uint16_t* v, const AreaColumns& c,
                                           std::size_t i) {
-  return DoubleWhole(GatherLanes(PixelLanes(v, c, i), PixelLanes(v, c, i + 1),
-                                 PixelLanes(v, c, i + 2), PixelLanes(v, c, i + 3)),
+  return DoubleWhole(GatherLanes(PixelLanes<kTaps>(v, c, i), PixelLanes<kTaps>(v, c, i + 1),
+                                 PixelLanes<kTaps>(v, c, i + 2), PixelLanes<kTaps>(v, c, i + 3)),
                      c, i);
 }
 
@@ -515,30 +517,41 @@ GDI_INLINE GDI_AVX512 void Blend4(std::uint32_t* d, __m512i sums) {
   d[3] = Blend(_mm512_extracti32x4_epi32(sums, 3), d[3]);
 }
 
+// Each with the octets' taps a constant, and the columns copied (no
+// reload of them after each store).
+template <std::uint32_t kTaps>
 GDI_AVX512 void AverageColumnsAvx512(std::uint32_t* d, const std::uint16_t* v,
-                                     const AreaColumns& c) {
+                                     const AreaColumns columns) {
+  const AreaColumns c = columns;
   std::size_t i = 0;
-  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, ColumnSums4(v, c, i));
+  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, ColumnSums4<kTaps>(v, c, i));
   for (; i < c.n; ++i) d[i] = Rounded(WeighAvx2(v, c, i));
 }
 
-GDI_AVX512 void BlendColumnsAvx512(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& c) {
+template <std::uint32_t kTaps>
+GDI_AVX512 void BlendColumnsAvx512(std::uint32_t* d, const std::uint16_t* v,
+                                   const AreaColumns columns) {
+  const AreaColumns c = columns;
   std::size_t i = 0;
-  for (; i + 4 <= c.n; i += 4) Blend4(d + i, ColumnSums4(v, c, i));
+  for (; i + 4 <= c.n; i += 4) Blend4(d + i, ColumnSums4<kTaps>(v, c, i));
   for (; i < c.n; ++i) d[i] = Blend(WeighAvx2(v, c, i), d[i]);
 }
 
+template <std::uint32_t kTaps>
 GDI_AVX512 void AveragePlanesAvx512(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
-                                    const AreaColumns& c) {
+                                    const AreaColumns columns) {
+  const AreaColumns c = columns;
   std::size_t i = 0;
-  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, PlaneSums4<3>(v, stride, c, i));
+  for (; i + 4 <= c.n; i += 4) StoreRounded4(d + i, PlaneSums4<3, kTaps>(v, stride, c, i));
   for (; i < c.n; ++i) d[i] = Rounded(PlaneSum<3>(v, stride, c, i));
 }
 
+template <std::uint32_t kTaps>
 GDI_AVX512 void BlendPlanesAvx512(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
-                                  const AreaColumns& c) {
+                                  const AreaColumns columns) {
+  const AreaColumns c = columns;
   std::size_t i = 0;
-  for (; i + 4 <= c.n; i += 4) Blend4(d + i, PlaneSums4<4>(v, stride, c, i));
+  for (; i + 4 <= c.n; i += 4) Blend4(d + i, PlaneSums4<4, kTaps>(v, stride, c, i));
   for (; i < c.n; ++i) d[i] = Blend(PlaneSum<4>(v, stride, c, i), d[i]);
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -607,7 +620,10 @@ void WeighRows(std::uint16_t* v, const std::uint8_t* const* rows, const std::uin
 
 void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
 #if defined(__x86_64__)
-  if (Widest(columns)) return AverageColumnsAvx512(d, v, columns);
+  if (Widest(columns)) {
+    return columns.octetTaps == 8 ? AverageColumnsAvx512<8>(d, v, columns)
+                                  : AverageColumnsAvx512<16>(d, v, columns);
+  }
   if (Wide()) return AverageColumnsAvx2(d, v, columns);
 #endif
   AverageColumnsKernel(d, v, columns);
@@ -616,7 +632,10 @@ void AverageColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns&
 void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                    const AreaColumns& columns) {
 #if defined(__x86_64__)
-  if (Widest(columns)) return AveragePlanesAvx512(d, v, stride, columns);
+  if (Widest(columns)) {
+    return columns.octetTaps == 8 ? AveragePlanesAvx512<8>(d, v, stride, columns)
+                                  : AveragePlanesAvx512<16>(d, v, stride, columns);
+  }
 #endif
   AveragePlanesKernel(d, v, stride, columns);
 }
@@ -624,7 +643,10 @@ void AveragePlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
 void BlendPlanes(std::uint32_t* d, const std::uint16_t* v, std::size_t stride,
                  const AreaColumns& columns) {
 #if defined(__x86_64__)
-  if (Widest(columns)) return BlendPlanesAvx512(d, v, stride, columns);
+  if (Widest(columns)) {
+    return columns.octetTaps == 8 ? BlendPlanesAvx512<8>(d, v, stride, columns)
+                                  : BlendPlanesAvx512<16>(d, v, stride, columns);
+  }
 #endif
   BlendPlanesKernel(d, v, stride, columns);
 }
@@ -657,7 +679,10 @@ void CopyWithOpacity(std::uint32_t* d, const std::uint32_t* s, const std::uint8_
 
 void BlendColumns(std::uint32_t* d, const std::uint16_t* v, const AreaColumns& columns) {
 #if defined(__x86_64__)
-  if (Widest(columns)) return BlendColumnsAvx512(d, v, columns);
+  if (Widest(columns)) {
+    return columns.octetTaps == 8 ? BlendColumnsAvx512<8>(d, v, columns)
+                                  : BlendColumnsAvx512<16>(d, v, columns);
+  }
   if (Wide()) return BlendColumnsAvx2(d, v, columns);
 #endif
   BlendColumnsKernel(d, v, columns);

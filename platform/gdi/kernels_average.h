@@ -36,7 +36,7 @@ struct AreaColumns {
   const std::uint16_t* quads;
   const std::uint32_t* laneAt;
   const std::uint32_t* lanes;
-  // Per pixel `octetTaps` weights (a multiple of 8, 0 past its count), or
+  // Per pixel `octetTaps` weights (8 or 16, 0 past its count), or
   // octetTaps 0; pixels past a pixel's last are then read up to that many.
   std::uint32_t octetTaps;
   bool octetWhole;  // some pixel's octets hold its whole weight halved
