@@ -148,6 +148,12 @@ class MadeRows {
   std::int32_t* held_ = nullptr;
 };
 
+// Rows of a source read ahead of the one made.
+constexpr std::int32_t kAheadRows = 10;
+void Prefetch(const std::uint8_t* p, std::size_t bytes) {
+  for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+}
+
 }  // namespace
 
 void StretchAveraged(const StretchCall& call, StretchScratch& scratch) {
@@ -177,8 +183,12 @@ void StretchAveraged(const StretchCall& call, StretchScratch& scratch) {
     const kernels::IndexLookup lookup(
         sb.table->data(), width,
         width * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
+    const std::int32_t lastRow = rows.SourceEnd() - 1;
     auto source = [&](std::int32_t y) {
       return looked.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
+        // The indices are often a frame's, not read since the last loop:
+        // a few rows ahead are asked for from memory meanwhile.
+        Prefetch(sb.Row(std::min(yy + kAheadRows, lastRow)) + x0, width);
         lookup.PlanarRow(row, width, sb.Row(yy) + x0, width);
       });
     };
@@ -265,8 +275,10 @@ BOOL gdi::MaskedAverageBlt(HDC dst, int x, int y, int width, int height, HDC mas
     const kernels::IndexLookup lookup(
         cb.table->data(), span,
         span * static_cast<std::size_t>(rows.SourceEnd() - rows.SourceBegin()));
+    const std::int32_t lastRow = rows.SourceEnd() - 1;
     auto source = [&](std::int32_t y) {
       return made.Row(y, [&](std::int32_t yy, std::uint8_t* row) {
+        Prefetch(cb.Row(std::min(yy + kAheadRows, lastRow)) + x0, span);
         lookup.PlanarRow(row, span, cb.Row(yy) + x0, span);
         kernels::OpacityBytes(row + 3 * span, mb.Row(yy), static_cast<std::size_t>(x0), span);
       });
