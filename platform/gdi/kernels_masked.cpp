@@ -156,10 +156,12 @@ GDI_VBMI inline std::uint64_t MaskLanes(const std::uint8_t* row, std::size_t row
 }
 
 // Sixteen pixels at a time under lane masks: every width, no tails. The
-// destination is memory-bound, so what is not read or written counts: a
-// group all clear over black keeps it (what a premultiplied picture is
-// where transparent), one all opaque that clears it is the colours alone,
-// unread; 64 equal indices (a flat area) are one pixel, not a lookup.
+// destination is memory-bound, and the bookkeeping of a step costs as much
+// as its vector work, so the common steps are decided once for all 64
+// pixels: all opaque (where that clears the destination) is the colours
+// stored, unread; 64 equal indices (a flat area) are one pixel, not a
+// lookup, and when all clear over black they keep the destination. Only a
+// step that mixes clear and opaque pixels goes sixteen by sixteen.
 template <bool kIndexed>
 GDI_VBMI void MaskedXor512(const RowRun& rows, std::size_t dx, std::size_t cx, const MaskRun& mask,
                            std::size_t n, const std::uint32_t* lut, const LutPlanes* planes,
@@ -195,25 +197,35 @@ GDI_VBMI void MaskedXor512(const RowRun& rows, std::size_t dx, std::size_t cx, c
           vbmi::Lookup64Pixels(r, idx, c);
         }
       }
+      if constexpr (!kIndexed) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(s) + cx + i;
+        for (unsigned g = 0; g < 4; ++g)
+          c[g] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(live >> (16 * g)), src + 16 * g);
+      }
+      std::uint32_t* at = d + i;
+      const std::uint64_t clearLive = clear & live;
+      if (clearLive == 0 && opaqueClears) {
+        // All opaque: the colours alone, nothing read.
+        if (live == ~__mmask64{0}) {
+          for (unsigned g = 0; g < 4; ++g) _mm512_storeu_si512(at + 16 * g, c[g]);
+        } else {
+          for (unsigned g = 0; g < 4; ++g)
+            _mm512_mask_storeu_epi32(at + 16 * g, static_cast<__mmask16>(live >> (16 * g)), c[g]);
+        }
+        continue;
+      }
       for (unsigned g = 0; g < 4; ++g) {
         const auto lanes = static_cast<__mmask16>(live >> (16 * g));
         if (lanes == 0) break;
-        std::uint32_t* at = d + i + 16 * g;
-        if constexpr (!kIndexed) {
-          c[g] = _mm512_maskz_loadu_epi32(
-              lanes, reinterpret_cast<const std::uint32_t*>(s) + cx + i + 16 * g);
-        }
         const auto clearLanes = static_cast<__mmask16>(clear >> (16 * g));
+        // All clear over black: nothing to write.
         if ((clearLanes & lanes) == lanes && clearKeeps &&
             _mm512_mask_test_epi32_mask(lanes, c[g], c[g]) == 0)
           continue;
-        if ((clearLanes & lanes) == 0 && opaqueClears) {
-          _mm512_mask_storeu_epi32(at, lanes, c[g]);
-          continue;
-        }
         const __m512i keep = _mm512_mask_blend_epi32(clearLanes, zeros, ones);
-        const __m512i old = _mm512_maskz_loadu_epi32(lanes, at);
-        _mm512_mask_storeu_epi32(at, lanes, _mm512_xor_si512(_mm512_and_si512(old, keep), c[g]));
+        const __m512i old = _mm512_maskz_loadu_epi32(lanes, at + 16 * g);
+        _mm512_mask_storeu_epi32(at + 16 * g, lanes,
+                                 _mm512_xor_si512(_mm512_and_si512(old, keep), c[g]));
       }
     }
   }
