@@ -104,7 +104,7 @@ vcl::TPaletteEntries PaletteEntriesOf(const BITMAPINFO* info, int count) {
 }
 
 // Bits set in a block of mask rows (their padding bits are 0).
-std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
+std::size_t MaskBitsBaseline(const std::uint8_t* mask, std::size_t bytes) {
   // Counted in place: the baseline processor has no population count, and
   // std::popcount would call the runtime for every word.
   const auto ones = [](std::uint64_t w) {
@@ -123,6 +123,35 @@ std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, mask + i, bytes - i);
   return bits + ones(tail);
+}
+
+#if defined(__x86_64__)
+// The same with the processor's count, a few times faster on a frame's mask.
+__attribute__((target("popcnt"))) std::size_t MaskBitsPopcnt(const std::uint8_t* mask,
+                                                             std::size_t bytes) {
+  std::size_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, mask + i, 8);
+    bits += static_cast<std::size_t>(__builtin_popcountll(w));
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, mask + i, bytes - i);
+  return bits + static_cast<std::size_t>(__builtin_popcountll(tail));
+}
+
+const bool kHasPopcnt = [] {
+  __builtin_cpu_init();  // may run before the library's own constructor
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+std::size_t MaskBits(const std::uint8_t* mask, std::size_t bytes) {
+#if defined(__x86_64__)
+  if (kHasPopcnt) return MaskBitsPopcnt(mask, bytes);
+#endif
+  return MaskBitsBaseline(mask, bytes);
 }
 
 // Pixels of index `transparent`, sixteen a step in byte lanes that are summed

@@ -663,6 +663,9 @@ void Decoder::FlushMask() {
   if (!oneRun_) {
     SetMaskBits(rowp_, maskFrom_, col_, mask_ + static_cast<std::size_t>(row_) * maskStride_,
                 transparentIndex_);
+  } else if (maskFrom_ == 0) {
+    // Mostly the whole frame at once.
+    SetMaskBitsOfRun(indices_, frameWidth_, col_, mask_, maskStride_, transparentIndex_);
   } else {
     // The run's pixels from maskFrom_ on, row by row.
     int row = maskFrom_ / frameWidth_;

@@ -66,4 +66,10 @@ inline void SetMaskBitsBaseline(const std::uint8_t* row, int from, int to, std::
 void SetMaskBits(const std::uint8_t* row, int from, int to, std::uint8_t* maskRow,
                  std::uint8_t transparentIndex);
 
+// The same for the first `pixels` pixels of a run of rows `width` pixels apart (the last row
+// may be partial), whose mask rows are `maskStride` bytes apart and still zero. The run's
+// buffer holds at least `height` whole rows, `height` the rows the pixels reach.
+void SetMaskBitsOfRun(const std::uint8_t* run, int width, int pixels, std::uint8_t* mask,
+                      int maskStride, std::uint8_t transparentIndex);
+
 }  // namespace gif

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gif/lzw_mask_bits.h"
 #include "tests/lzw/lzw_test_support.h"
 
 namespace lzw_test {
@@ -428,6 +429,34 @@ TEST(LzwArguments, BuffersTooSmallAreRefused) {
                         b.stride8, std::span(mask).first(b.maskBytes), b.maskStride),
         std::invalid_argument);
     EXPECT_EQ(pos, data.data());
+  }
+}
+
+// A frame's mask set in one pass over its rows back to back gives the bits of the row-by-row
+// pass: narrow and odd widths, a last row cut short, steps that reach the buffer's end, and a
+// tight mask stride.
+TEST(LzwMaskRun, SetsTheBitsOfEachRow) {
+  std::mt19937 random(7);
+  const std::pair<int, int> cases[] = {{1, 1},    {7, 3},    {8, 5},   {9, 40}, {31, 7},
+                                       {32, 2},   {33, 33},  {48, 48}, {63, 5}, {64, 3},
+                                       {65, 130}, {200, 17}, {5, 1}};
+  for (const auto& [width, height] : cases) {
+    for (const int cut : {0, 1, width / 2}) {
+      const int pixels = width * height - (cut < width * height ? cut : 0);
+      std::vector<std::uint8_t> run(static_cast<std::size_t>(width) * height);
+      for (auto& v : run) v = static_cast<std::uint8_t>(random() % 3);
+      for (const int stride : {(width + 7) / 8, (width + 31) / 32 * 4}) {
+        std::vector<std::uint8_t> want(static_cast<std::size_t>(stride) * height);
+        for (int y = 0; y * width < pixels; ++y) {
+          gif::SetMaskBitsBaseline(run.data() + y * width, 0, std::min(width, pixels - y * width),
+                                   want.data() + y * stride, 1);
+        }
+        std::vector<std::uint8_t> got(want.size());
+        gif::SetMaskBitsOfRun(run.data(), width, pixels, got.data(), stride, 1);
+        EXPECT_EQ(got, want) << width << " x " << height << ", " << pixels << " pixels, stride "
+                             << stride;
+      }
+    }
   }
 }
 
