@@ -217,13 +217,11 @@ TFrame::TFrame(TGIFImage* owner) : FOwner(owner) {
 }
 
 void* TFrame::operator new(std::size_t size) {
-  if (size != sizeof(TFrame)) return ::operator new(size);
-  return gdi::PoolOf<TFrame>::Allocate();
+  return gdi::PoolNew<TFrame>(size);
 }
 
 void TFrame::operator delete(void* p, std::size_t size) noexcept {
-  if (size != sizeof(TFrame)) return ::operator delete(p);
-  gdi::PoolOf<TFrame>::Free(p);
+  gdi::PoolDelete<TFrame>(p, size);
 }
 
 TFrame::~TFrame() {

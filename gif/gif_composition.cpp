@@ -77,17 +77,12 @@ void TGIFImage::DrawCurrentFrame() {
   if (f.FDisposal == 3) SaveUnder(FCurrentFrame);
   FBuffers.BeginCompositeDrawing();
   // The frame's bitmaps are read as they are, through no context of their
-  // own; a transparent one's mask and colours go in one pass.
-  if (!f.FTransparent) {
-    gdi::ComposeFrameBlt(FImageDC, FTransparent ? FMaskDC : HDC(), f.FLeft, f.FTop, f.FWidth,
-                         f.FHeight, f.FBitmap->Handle(), HBITMAP());
-    FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + f.FWidth, f.FTop + f.FHeight});
-    return;
-  }
-  const int w = f.FBitmap->Width();
-  const int h = f.FBitmap->Height();
-  gdi::ComposeFrameBlt(FImageDC, FMaskDC, f.FLeft, f.FTop, w, h, f.FBitmap->Handle(),
-                       f.FMask->Handle());
+  // own; a transparent one's mask and colours go in one pass, at its
+  // picture's size.
+  const int w = f.FTransparent ? f.FBitmap->Width() : f.FWidth;
+  const int h = f.FTransparent ? f.FBitmap->Height() : f.FHeight;
+  gdi::ComposeFrameBlt(FImageDC, FTransparent ? FMaskDC : HDC(), f.FLeft, f.FTop, w, h,
+                       f.FBitmap->Handle(), f.FTransparent ? f.FMask->Handle() : HBITMAP());
   FBuffers.EndCompositeDrawing(RECT{f.FLeft, f.FTop, f.FLeft + w, f.FTop + h});
 }
 

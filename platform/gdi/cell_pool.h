@@ -80,6 +80,21 @@ class CellPool {
 template <class T>
 using PoolOf = CellPool<sizeof(T), alignof(T)>;
 
+// A class's own operator new and delete from its pool: a class derived
+// from it, of another size, goes to the global ones.
+template <class T>
+void* PoolNew(std::size_t size) {
+  return size == sizeof(T) ? PoolOf<T>::Allocate() : ::operator new(size);
+}
+template <class T>
+void PoolDelete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(T)) {
+    PoolOf<T>::Free(p);
+  } else {
+    ::operator delete(p);  // unsized: Clang has no sized deallocation by default
+  }
+}
+
 // An allocator of single objects from their pool, for the control blocks
 // of shared pointers made as often as those objects.
 template <class T>

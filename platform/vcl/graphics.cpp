@@ -125,13 +125,11 @@ TBitmap::~TBitmap() {
 }
 
 void* TBitmap::operator new(std::size_t size) {
-  if (size != sizeof(TBitmap)) return ::operator new(size);
-  return gdi::PoolOf<TBitmap>::Allocate();
+  return gdi::PoolNew<TBitmap>(size);
 }
 
 void TBitmap::operator delete(void* p, std::size_t size) noexcept {
-  if (size != sizeof(TBitmap)) return ::operator delete(p);
-  gdi::PoolOf<TBitmap>::Free(p);
+  gdi::PoolDelete<TBitmap>(p, size);
 }
 
 void TBitmap::FreeHandleOnly() {
